@@ -1,0 +1,116 @@
+// FilePath: normalising, resolving, appending and status queries.
+#include "path/FilePath.h"
+
+#include <cstring>
+
+namespace zeruviva {
+
+namespace {
+
+bool IsSeparator(char c) { return c == kBackslash || c == kSlash; }
+
+// target := text, unless the heap could not hold the copy; then target keeps its text.
+void AssignText(String& target, const char* text) {
+    const String copy(text);
+    if (copy.Length() == MeasureText(text)) target.Assign(copy);
+}
+
+}  // namespace
+
+FilePath::FilePath() = default;
+
+FilePath::FilePath(const char* text) : GivenText(text) { ResolveFull(GivenText); }
+
+FilePath::~FilePath() {
+    FullText.Empty();
+    GivenText.Empty();
+}
+
+FilePath& FilePath::Assign(const String& text) {
+    FullText.Assign(text);
+    GivenText.Assign(text);
+    return *this;
+}
+
+void FilePath::Append(const String& name) {
+    const String tail = Concat("\\", name);
+    if (FullText.IsEmpty()) {
+        FullText.Assign(tail);
+        GivenText.Assign(FullText);
+        return;
+    }
+    FullText.Append(tail);
+    CollapseSeparators();
+}
+
+void FilePath::ReplaceChar(char find, char put) {
+    if (find == '\0') return;
+    // Opening at the current length never moves the text.
+    char* text = FullText.OpenBuffer(FullText.Length());
+    if (text == nullptr) return;
+    for (const char* at = host::FindChar(text, find); at != nullptr;
+         at = host::FindChar(at + 1, find)) {
+        text[at - text] = put;
+    }
+    FullText.CloseBuffer(FullText.Length());
+}
+
+void FilePath::ConvertSlashes() { ReplaceChar(kSlash, kBackslash); }
+
+void FilePath::CollapseSeparators() {
+    const std::int32_t length = FullText.Length();
+    if (length < 4) return;
+    char* buffer = static_cast<char*>(host::HeapAllocate(static_cast<std::size_t>(length) + 1));
+    if (buffer == nullptr) return;
+    const char* text = FullText.Text();
+    std::int32_t kept = 0;
+    buffer[kept++] = text[0];
+    for (std::int32_t i = 1; i <= length - 2; ++i) {
+        if (!(IsSeparator(text[i]) && IsSeparator(text[i + 1]))) buffer[kept++] = text[i];
+    }
+    buffer[kept++] = text[length - 1];
+    buffer[kept] = '\0';
+    AssignText(FullText, buffer);
+    host::HeapRelease(buffer);
+}
+
+void FilePath::ResolveFull(const String& text) {
+    FullText.Assign(text);
+    ConvertSlashes();
+    CollapseSeparators();
+    // A text that does not fit the work area is not resolved: it keeps its normalised form,
+    // as after a failed resolution, and the status query then judges it as it stands.
+    const std::int32_t length = FullText.Length();
+    if (length >= kFullPathAreaSize) return;
+    char area[kFullPathAreaSize] = {};
+    std::memcpy(area, FullText.Text(), static_cast<std::size_t>(length) + 1);
+    char* filePart = nullptr;
+    const std::uint32_t resolved =
+        host::GetFullPathNameA(area, kFullPathAreaSize, area, &filePart);
+    // 260 or more is the size the host would have needed: the area holds no result then.
+    if (resolved == 0 || resolved >= static_cast<std::uint32_t>(kFullPathAreaSize)) return;
+    area[kFullPathAreaSize - 1] = '\0';
+    AssignText(FullText, area);
+}
+
+int FilePath::QueryStatus(host::FileStatus* record) const {
+    if (FullText.IsEmpty() || record == nullptr) return -1;
+    if (host::QueryFileStatus(FullText.Text(), record) == 0) return 0;
+    const std::int32_t length = FullText.Length();
+    if (length < 2 || !IsSeparator(FullText.At(length - 1))) return -1;
+    const String shorter = FullText.Left(length - 1);
+    if (shorter.IsEmpty()) return -1;  // no block for the copy
+    return host::QueryFileStatus(shorter.Text(), record) == 0 ? 0 : -1;
+}
+
+int FilePath::HasMode(unsigned mask) const {
+    if (FullText.IsEmpty()) return -1;
+    if (mask != host::kModeRegular && mask != host::kModeDirectory) return -1;
+    host::FileStatus status = {};
+    if (QueryStatus(&status) != 0) return -1;
+    return (status.mode & mask) != 0 ? 1 : 0;
+}
+
+int FilePath::IsFile() const { return HasMode(host::kModeRegular) == 1 ? 1 : 0; }
+
+}  // namespace zeruviva

@@ -1,0 +1,68 @@
+// FilePath: a file-system path as the library builds and examines it.
+//
+// Two texts: FullText, the normalised path that queries use and callers read, and
+// GivenText, the text the path was made from. Normalising turns every slash into a
+// backslash and collapses runs of separators; the one-text form also resolves the result
+// to a full path against the process's current directory. The disk is reached only
+// through the host services.
+#ifndef ZERUVIVA_PATH_FILEPATH_H
+#define ZERUVIVA_PATH_FILEPATH_H
+
+#include <cstdint>
+
+#include "host/HostServices.h"
+#include "text/String.h"
+
+namespace zeruviva {
+
+// Both count as separators wherever a path is read; only the backslash is written.
+constexpr char kBackslash = '\\';
+constexpr char kSlash = '/';
+
+// The platform's path limit: the full-path work area holds 259 characters and a NUL.
+constexpr std::int32_t kFullPathAreaSize = 260;
+
+class FilePath {
+public:
+    // Both texts empty.
+    FilePath();
+    // GivenText := text; FullText := text normalised and resolved: "m//docs/" in C:\app
+    // gives "C:\app\m\docs\". Null counts as "" and leaves both texts empty.
+    explicit FilePath(const char* text);
+    ~FilePath();
+
+    // Both texts become copies of `text`, with no normalisation: "a//b/../c" stays.
+    FilePath& Assign(const String& text);
+    // FullText "C:\m\" + "x.pdf" gives "C:\m\x.pdf", separators collapsed; to an empty
+    // FullText both texts become "\" + name, uncollapsed.
+    void Append(const String& name);
+
+    // The status query for FullText, retried once without one trailing separator:
+    // "C:\m\" is asked as "C:\m" when "C:\m\" is refused. 0 with `record` filled, or -1.
+    int QueryStatus(host::FileStatus* record) const;
+    // 1 when the status has the bit of `mask` (kModeRegular or kModeDirectory, not both),
+    // 0 when it has not, -1 when there is no status or the mask is neither.
+    int HasMode(unsigned mask) const;
+    // 1 exactly when FullText names a regular file.
+    int IsFile() const;
+
+    // Steps of the operations above, on FullText in place.
+    // Every `find` becomes `put`; the length stays.
+    void ReplaceChar(char find, char put);
+    // "a/b\c/" gives "a\b\c\".
+    void ConvertSlashes();
+    // Drops each separator followed by another, first and last character exempt:
+    // "a\\b\\\" gives "a\b\", "\\\\srv" gives "\\srv", texts under 4 characters stay.
+    void CollapseSeparators();
+    // FullText := `text` with slashes converted, separators collapsed, and resolved to a
+    // full path through the 260-byte work area; the normalised text stays when the
+    // resolution fails or the text does not fit the area.
+    void ResolveFull(const String& text);
+
+    String FullText;
+    String GivenText;
+};
+
+}  // namespace zeruviva
+
+#endif  // ZERUVIVA_PATH_FILEPATH_H

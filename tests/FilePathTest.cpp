@@ -1,0 +1,317 @@
+// FilePath: normalising, resolving, appending and the status queries, on the real disk.
+#include "path/FilePath.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "tests/support/HostSeam.h"
+#include "tests/support/TempDirectory.h"
+
+namespace zeruviva {
+namespace {
+
+using testing::HostSeam;
+using testing::TempDirectory;
+
+// A FilePath whose FullText is `text` exactly, untouched by normalisation.
+FilePath Exactly(const char* text) {
+    FilePath path;
+    path.Assign(String(text));
+    return path;
+}
+
+struct CollapseCase {
+    const char* sentence;
+    const char* text;
+    const char* collapsed;
+};
+
+void PrintTo(const CollapseCase& c, std::ostream* out) { *out << c.sentence; }
+
+class CollapseTest : public ::testing::TestWithParam<CollapseCase> {};
+
+TEST_P(CollapseTest, ShrinksRunsToTheirLastSeparator) {
+    const CollapseCase& c = GetParam();
+    FilePath path = Exactly(c.text);
+    path.CollapseSeparators();
+    EXPECT_STREQ(path.FullText.Text(), c.collapsed) << c.sentence;
+    EXPECT_EQ(path.FullText.Length(), static_cast<std::int32_t>(std::string(c.collapsed).size()));
+    EXPECT_STREQ(path.GivenText.Text(), c.text) << "GivenText is not touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CollapseTest,
+    ::testing::Values(
+        CollapseCase{"three separators stay all three", "\\\\\\", "\\\\\\"},
+        CollapseCase{"four separators leave two", "\\\\\\\\", "\\\\"},
+        CollapseCase{"a letter and two backslashes stay", "a\\\\", "a\\\\"},
+        CollapseCase{"a letter and three backslashes leave one", "a\\\\\\", "a\\"},
+        CollapseCase{"a network path keeps its leading pair", "\\\\srv\\share", "\\\\srv\\share"},
+        CollapseCase{"three leading backslashes leave two", "\\\\\\srv\\share", "\\\\srv\\share"},
+        CollapseCase{"a run inside shrinks to its last character", "C:\\a\\/\\b", "C:\\a\\b"},
+        CollapseCase{"a backslash then a slash keeps the slash", "C:\\a\\/b", "C:\\a/b"},
+        CollapseCase{"a trailing run shrinks to one", "C:\\a\\\\\\", "C:\\a\\"},
+        CollapseCase{"an empty text stays empty", "", ""},
+        CollapseCase{"no separators, nothing changes", "abcdef", "abcdef"}));
+
+TEST(FilePathTest, CollapseOnADryHeapKeepsTheText) {
+    HostSeam seam;
+    FilePath path = Exactly("C:\\a\\\\b");
+    seam.FailAllocationsFrom(1);
+    path.CollapseSeparators();
+    EXPECT_STREQ(path.FullText.Text(), "C:\\a\\\\b");
+}
+
+TEST(FilePathTest, CollapseTakesOneExactBuffer) {
+    FilePath path = Exactly("C:\\a\\\\b");
+    HostSeam seam;
+    path.CollapseSeparators();
+    ASSERT_FALSE(seam.AllocationSizes().empty());
+    EXPECT_EQ(seam.AllocationSizes()[0], 8u) << "length + 1";
+    EXPECT_EQ(seam.Allocations(), seam.Releases());
+}
+
+TEST(FilePathTest, ConvertSlashesTurnsEverySlashInPlace) {
+    FilePath path = Exactly("/a/b\\c/");
+    const char* block = path.FullText.Text();
+    path.ConvertSlashes();
+    EXPECT_STREQ(path.FullText.Text(), "\\a\\b\\c\\");
+    EXPECT_EQ(path.FullText.Text(), block);
+    FilePath empty;
+    empty.ConvertSlashes();
+    EXPECT_TRUE(empty.FullText.IsShared());
+}
+
+class ResolveTest : public ::testing::Test {
+protected:
+    TempDirectory dir;
+    HostSeam seam;
+};
+
+TEST_F(ResolveTest, TheResolutionIsAskedForTheNormalisedText) {
+    const FilePath path("m//docs/");
+    EXPECT_STREQ(path.GivenText.Text(), "m//docs/");
+    ASSERT_EQ(seam.FullPathCalls().size(), 1u);
+    const testing::FullPathCall call = seam.FullPathCalls()[0];
+    EXPECT_EQ(call.name, "m\\docs\\");
+    EXPECT_EQ(call.length, 260u);
+    EXPECT_TRUE(call.nameIsBuffer) << "one work area serves as name and result";
+    EXPECT_EQ(std::string(path.FullText.Text()), dir.LibraryPath() + "\\m\\docs\\");
+}
+
+TEST_F(ResolveTest, NetworkPathsKeepTwoLeadingBackslashes) {
+    const FilePath two("\\\\srv\\share");
+    const FilePath three("\\\\\\srv\\share");
+    ASSERT_EQ(seam.FullPathCalls().size(), 2u);
+    EXPECT_EQ(seam.FullPathCalls()[0].name, "\\\\srv\\share");
+    EXPECT_EQ(seam.FullPathCalls()[1].name, "\\\\srv\\share");
+}
+
+TEST_F(ResolveTest, AnEmptyOrNullTextLeavesBothTextsEmpty) {
+    const FilePath empty("");
+    const FilePath null(static_cast<const char*>(nullptr));
+    for (const FilePath* path : {&empty, &null}) {
+        EXPECT_TRUE(path->FullText.IsEmpty());
+        EXPECT_TRUE(path->GivenText.IsEmpty());
+    }
+}
+
+TEST_F(ResolveTest, A259CharacterTextIsResolved) {
+    const std::string text = "\\" + std::string(258, 'a');
+    const FilePath path(text.c_str());
+    ASSERT_EQ(seam.FullPathCalls().size(), 1u);
+    EXPECT_EQ(seam.FullPathCalls()[0].name, text);
+    EXPECT_EQ(std::string(path.FullText.Text()), text);
+}
+
+// A text of 260 or more does not fit the work area: it is not resolved and keeps its
+// normalised form, so a relative text stays relative.
+TEST_F(ResolveTest, A260CharacterTextKeepsItsNormalisedForm) {
+    const std::string text = std::string(130, 'a') + "//" + std::string(129, 'b');
+    const FilePath path(text.c_str());
+    EXPECT_TRUE(seam.FullPathCalls().empty());
+    EXPECT_EQ(std::string(path.FullText.Text()),
+              std::string(130, 'a') + "\\" + std::string(129, 'b'));
+}
+
+// A result that needs more than the work area comes back as the size needed; the
+// normalised text stays then too.
+TEST_F(ResolveTest, AResultTooLargeForTheAreaKeepsTheNormalisedText) {
+    const std::string text = std::string(250, 'r') + "/x";
+    const FilePath path(text.c_str());
+    ASSERT_EQ(seam.FullPathCalls().size(), 1u);
+    EXPECT_GT(seam.FullPathCalls()[0].result, 260u);
+    EXPECT_EQ(std::string(path.FullText.Text()), std::string(250, 'r') + "\\x");
+}
+
+TEST_F(ResolveTest, AFailedResolutionKeepsTheNormalisedText) {
+    host::Current().GetFullPathNameA = [](const char*, std::uint32_t, char*, char**) {
+        return std::uint32_t{0};
+    };
+    const FilePath path("a//b/");
+    EXPECT_STREQ(path.FullText.Text(), "a\\b\\");
+    EXPECT_STREQ(path.GivenText.Text(), "a//b/");
+}
+
+struct AppendCase {
+    const char* sentence;
+    const char* directory;
+    const char* name;
+    const char* full;
+};
+
+void PrintTo(const AppendCase& c, std::ostream* out) { *out << c.sentence; }
+
+class FilePathAppendTest : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(FilePathAppendTest, PutsOneSeparatorBetween) {
+    const AppendCase& c = GetParam();
+    FilePath path = Exactly(c.directory);
+    path.Append(String(c.name));
+    EXPECT_STREQ(path.FullText.Text(), c.full) << c.sentence;
+    EXPECT_STREQ(path.GivenText.Text(), c.directory) << "GivenText does not change";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilePathAppendTest,
+    ::testing::Values(
+        AppendCase{"a name behind a directory", "C:\\m", "x.pdf", "C:\\m\\x.pdf"},
+        AppendCase{"a directory ending in a backslash", "C:\\m\\", "x.pdf", "C:\\m\\x.pdf"},
+        AppendCase{"a name beginning with a backslash", "C:\\m", "\\x.pdf", "C:\\m\\x.pdf"},
+        AppendCase{"a name beginning with a slash keeps the slash", "C:\\m", "/x.pdf",
+                   "C:\\m/x.pdf"},
+        AppendCase{"a doubled separator in the name shrinks to its last", "C:\\m", "a\\/b",
+                   "C:\\m\\a/b"},
+        AppendCase{"slashes in the name stay", "C:\\m", "sub/x.pdf", "C:\\m\\sub/x.pdf"},
+        AppendCase{"an empty name leaves a trailing backslash", "C:\\m", "", "C:\\m\\"},
+        AppendCase{"parent segments stay for the query to judge", "C:\\m", "..\\x.pdf",
+                   "C:\\m\\..\\x.pdf"}));
+
+TEST(FilePathTest, AppendToAnEmptyFullTextSetsBothTextsUncollapsed) {
+    FilePath path;
+    path.Append(String("\\\\x.pdf"));
+    EXPECT_STREQ(path.FullText.Text(), "\\\\\\x.pdf");
+    EXPECT_STREQ(path.GivenText.Text(), "\\\\\\x.pdf");
+    FilePath plain;
+    plain.Append(String("x.pdf"));
+    EXPECT_STREQ(plain.FullText.Text(), "\\x.pdf");
+    EXPECT_STREQ(plain.GivenText.Text(), "\\x.pdf");
+}
+
+TEST(FilePathTest, AssignTakesTheTextAsItIs) {
+    FilePath path("ignored");
+    path.Assign(String("a//b/./../c/"));
+    EXPECT_STREQ(path.FullText.Text(), "a//b/./../c/");
+    EXPECT_STREQ(path.GivenText.Text(), "a//b/./../c/");
+}
+
+class StatusTest : public ::testing::Test {
+protected:
+    TempDirectory dir;
+    HostSeam seam;
+
+    void SetUp() override {
+        dir.MakeDirectory("docs");
+        dir.WriteFile("docs/a.pdf", "%PDF-1.4\n");
+    }
+    std::string Lib(const std::string& relative) const {
+        return dir.LibraryPath() + "\\" + testing::ToLibraryPath(relative);
+    }
+};
+
+TEST_F(StatusTest, OneTrailingSeparatorIsRetriedWithoutIt) {
+    const std::string text = Lib("docs") + "\\";
+    const FilePath path = Exactly(text.c_str());
+    host::FileStatus status = {};
+    EXPECT_EQ(path.QueryStatus(&status), 0);
+    EXPECT_EQ(status.mode & host::kModeDirectory, host::kModeDirectory);
+    EXPECT_EQ(seam.StatusQueries(), (std::vector<std::string>{text, Lib("docs")}));
+    EXPECT_EQ(std::string(path.FullText.Text()), text) << "FullText keeps its separator";
+}
+
+TEST_F(StatusTest, TwoTrailingSeparatorsKeepOneInTheRetry) {
+    const std::string text = Lib("docs") + "\\\\";
+    const FilePath path = Exactly(text.c_str());
+    host::FileStatus status = {};
+    EXPECT_EQ(path.QueryStatus(&status), -1);
+    EXPECT_EQ(seam.StatusQueries(), (std::vector<std::string>{text, Lib("docs") + "\\"}));
+}
+
+TEST_F(StatusTest, OneRefusedCharacterIsNotRetried) {
+    host::Current().QueryFileStatus = [](const char*, host::FileStatus*) { return -1; };
+    for (const char* text : {"\\", "/", "x"}) {
+        const FilePath path = Exactly(text);
+        host::FileStatus status = {};
+        EXPECT_EQ(path.QueryStatus(&status), -1) << text;
+    }
+}
+
+TEST_F(StatusTest, EmptyPathsAndNullRecordsAreNotQueried) {
+    const FilePath empty;
+    host::FileStatus status = {};
+    EXPECT_EQ(empty.QueryStatus(&status), -1);
+    const FilePath file = Exactly(Lib("docs/a.pdf").c_str());
+    EXPECT_EQ(file.QueryStatus(nullptr), -1);
+    EXPECT_TRUE(seam.StatusQueries().empty());
+}
+
+struct ModeCase {
+    const char* sentence;
+    const char* relative;  // null: an empty FilePath
+    unsigned mask;
+    int hasMode;
+    int isFile;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.sentence; }
+
+class ModeTest : public StatusTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeTest, AnswersByTheModeBits) {
+    const ModeCase& c = GetParam();
+    const std::string text = c.relative != nullptr ? Lib(c.relative) : "";
+    const FilePath path = Exactly(text.c_str());
+    EXPECT_EQ(path.HasMode(c.mask), c.hasMode) << c.sentence;
+    EXPECT_EQ(path.IsFile(), c.isFile) << c.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModeTest,
+    ::testing::Values(
+        ModeCase{"a directory has the directory bit", "docs", host::kModeDirectory, 1, 0},
+        ModeCase{"a directory has no regular-file bit", "docs", host::kModeRegular, 0, 0},
+        ModeCase{"a file has the regular-file bit", "docs/a.pdf", host::kModeRegular, 1, 1},
+        ModeCase{"a file has no directory bit", "docs/a.pdf", host::kModeDirectory, 0, 1},
+        ModeCase{"both bits at once are refused", "docs/a.pdf",
+                 host::kModeRegular | host::kModeDirectory, -1, 1},
+        ModeCase{"another mask is refused", "docs/a.pdf", 0x100, -1, 1},
+        ModeCase{"nothing there has no status", "docs/none.pdf", host::kModeRegular, -1, 0},
+        ModeCase{"a directory with a trailing separator", "docs/", host::kModeDirectory, 1, 0},
+        ModeCase{"an empty FilePath has no status", nullptr, host::kModeRegular, -1, 0}));
+
+TEST_F(StatusTest, QueriesLeaveThePathAsItWas) {
+    const std::string text = Lib("docs") + "\\";
+    const FilePath path = Exactly(text.c_str());
+    (void)path.IsFile();
+    (void)path.HasMode(host::kModeDirectory);
+    EXPECT_EQ(std::string(path.FullText.Text()), text);
+    EXPECT_EQ(std::string(path.GivenText.Text()), text);
+}
+
+TEST_F(StatusTest, EveryBlockGoesBackToTheHeap) {
+    {
+        FilePath made("docs//");
+        made.Append(String("a.pdf"));
+        FilePath probe;
+        probe.Assign(made.FullText);
+        EXPECT_EQ(probe.IsFile(), 1);
+        const FilePath dirPath = Exactly((Lib("docs") + "\\").c_str());
+        EXPECT_EQ(dirPath.HasMode(host::kModeDirectory), 1);
+    }
+    EXPECT_EQ(seam.Allocations(), seam.Releases());
+}
+
+}  // namespace
+}  // namespace zeruviva

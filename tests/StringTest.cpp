@@ -1,0 +1,326 @@
+// String: blocks, reuse, the shared empty text, comparison and the free operations.
+#include "text/String.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "tests/support/HostSeam.h"
+
+namespace zeruviva {
+namespace {
+
+using testing::HostSeam;
+
+class StringTest : public ::testing::Test {
+protected:
+    HostSeam seam;
+};
+
+TEST_F(StringTest, EmptyStringsPointAtTheSharedTextAndNeverAllocate) {
+    const char* empty = "";
+    const String fromDefault;
+    const String fromNull(static_cast<const char*>(nullptr));
+    const String fromEmpty(empty);
+    const String copyOfEmpty(fromEmpty);
+    String emptied("abc");
+    emptied.Empty();
+    const std::size_t allocationsBefore = seam.Allocations();
+    const String more[] = {String(), String(""), String(fromDefault), fromDefault.Left(3)};
+    EXPECT_EQ(seam.Allocations(), allocationsBefore);
+    for (const String* s : std::initializer_list<const String*>{&fromDefault, &fromNull, &fromEmpty, &copyOfEmpty, &emptied, &more[0],
+                            &more[1], &more[2], &more[3]}) {
+        EXPECT_TRUE(s->IsShared());
+        EXPECT_EQ(s->Length(), 0);
+        EXPECT_EQ(s->Capacity(), 0);
+        EXPECT_EQ(s->Text(), fromDefault.Text());
+        EXPECT_EQ(s->Text()[0], '\0');
+    }
+}
+
+TEST_F(StringTest, ABlockIsExactlyCapacityPlusOne) {
+    const String s("hello");
+    ASSERT_EQ(seam.AllocationSizes().size(), 1u);
+    EXPECT_EQ(seam.AllocationSizes()[0], 6u);
+    EXPECT_EQ(s.Capacity(), 5);
+    EXPECT_EQ(s.Length(), 5);
+    EXPECT_STREQ(s.Text(), "hello");
+}
+
+TEST_F(StringTest, ACopyTakesABlockOfItsOwnAtTheOthersLength) {
+    String big;
+    big.OpenBuffer(40);
+    big.Assign(String("abc"));
+    const String copy(big);
+    EXPECT_NE(copy.Text(), big.Text());
+    EXPECT_EQ(copy.Capacity(), 3);
+    EXPECT_EQ(seam.AllocationSizes().back(), 4u);
+}
+
+struct AssignCase {
+    const char* sentence;
+    std::int32_t capacityBefore;
+    const char* assigned;
+    std::int32_t capacityAfter;
+    bool sameBlock;
+};
+
+void PrintTo(const AssignCase& c, std::ostream* out) { *out << c.sentence; }
+
+class StringAssignTest : public StringTest, public ::testing::WithParamInterface<AssignCase> {};
+
+TEST_P(StringAssignTest, KeepsTheBlockWhenTheTextFits) {
+    const AssignCase& c = GetParam();
+    String s;
+    s.OpenBuffer(c.capacityBefore);
+    const String other(c.assigned);
+    seam.Reset();
+    s.Assign(other);
+    EXPECT_STREQ(s.Text(), c.assigned) << c.sentence;
+    EXPECT_EQ(s.Length(), static_cast<std::int32_t>(std::string(c.assigned).size()));
+    EXPECT_EQ(s.Capacity(), c.capacityAfter) << c.sentence;
+    EXPECT_EQ(seam.Allocations() == 0, c.sameBlock) << c.sentence;
+    if (!c.sameBlock) {
+        ASSERT_EQ(seam.AllocationSizes().size(), 1u);
+        EXPECT_EQ(seam.AllocationSizes()[0], static_cast<std::size_t>(c.capacityAfter) + 1);
+        EXPECT_EQ(seam.Releases(), 1u) << "the old block goes back";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringAssignTest,
+    ::testing::Values(
+        AssignCase{"capacity 10 assigned 5 characters keeps its block", 10, "abcde", 10, true},
+        AssignCase{"capacity 10 assigned 12 characters moves to 13 bytes", 10, "abcdefghijkl", 12,
+                   false},
+        AssignCase{"capacity 10 assigned an empty String keeps block and capacity", 10, "", 10,
+                   true},
+        AssignCase{"capacity 3 assigned exactly 3 characters stays", 3, "xyz", 3, true}));
+
+TEST_F(StringTest, AssigningAnEmptyStringKeepsTheBlockButACopyOfItIsShared) {
+    String s("some text");
+    s.Assign(String());
+    EXPECT_EQ(s.Length(), 0);
+    EXPECT_EQ(s.Capacity(), 9);
+    EXPECT_FALSE(s.IsShared());
+    const String copy(s);
+    EXPECT_TRUE(copy.IsShared());
+}
+
+TEST_F(StringTest, AssigningAStringToItselfChangesNothing) {
+    String s("same");
+    const char* block = s.Text();
+    s.Assign(s);
+    EXPECT_STREQ(s.Text(), "same");
+    EXPECT_EQ(s.Text(), block);
+}
+
+struct AppendCase {
+    const char* sentence;
+    std::int32_t capacity;
+    const char* start;
+    const char* appended;
+    const char* expected;
+    std::int32_t capacityAfter;
+};
+
+void PrintTo(const AppendCase& c, std::ostream* out) { *out << c.sentence; }
+
+class StringAppendTest : public StringTest, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(StringAppendTest, GrowsToExactlyTheNewLength) {
+    const AppendCase& c = GetParam();
+    String s;
+    s.OpenBuffer(c.capacity);
+    s.Assign(String(c.start));
+    s.Append(c.appended);
+    EXPECT_STREQ(s.Text(), c.expected) << c.sentence;
+    EXPECT_EQ(s.Length(), static_cast<std::int32_t>(std::string(c.expected).size()));
+    EXPECT_EQ(s.Capacity(), c.capacityAfter) << c.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringAppendTest,
+    ::testing::Values(
+        AppendCase{"8 characters onto 3 in capacity 10 move to capacity 11", 10, "abc", "defghijk",
+                   "abcdefghijk", 11},
+        AppendCase{"7 characters onto 3 in capacity 10 stay in place", 10, "abc", "defghij",
+                   "abcdefghij", 10},
+        AppendCase{"a null text appends nothing", 10, "abc", nullptr, "abc", 10},
+        AppendCase{"an empty text appends nothing", 10, "abc", "", "abc", 10},
+        AppendCase{"onto an empty String a block of the exact size", 0, "", "xyz", "xyz", 3}));
+
+TEST_F(StringTest, AppendingAStringToItselfDoublesIt) {
+    String grows("abc");
+    grows.Append(grows);
+    EXPECT_STREQ(grows.Text(), "abcabc");
+    EXPECT_EQ(grows.Capacity(), 6);
+
+    String inPlace;
+    inPlace.OpenBuffer(10);
+    inPlace.Assign(String("abcd"));
+    const char* block = inPlace.Text();
+    inPlace.Append(inPlace);
+    EXPECT_STREQ(inPlace.Text(), "abcdabcd");
+    EXPECT_EQ(inPlace.Text(), block);
+    EXPECT_EQ(inPlace.Length(), 8);
+}
+
+TEST_F(StringTest, AppendingToTheSharedTextLeavesItAlone) {
+    String s;
+    s.Append("");
+    s.Append(String());
+    EXPECT_TRUE(s.IsShared());
+    EXPECT_EQ(seam.Allocations(), 0u);
+}
+
+TEST_F(StringTest, ConcatJoinsIntoOneExactBlock) {
+    const String tail("def");
+    const String joined = Concat("abc", tail);
+    EXPECT_STREQ(joined.Text(), "abcdef");
+    EXPECT_EQ(joined.Capacity(), 6);
+    const String fromNull = Concat(nullptr, tail);
+    EXPECT_STREQ(fromNull.Text(), "def");
+    EXPECT_NE(fromNull.Text(), tail.Text());
+    const String bothEmpty = Concat("", String());
+    EXPECT_TRUE(bothEmpty.IsShared());
+}
+
+TEST_F(StringTest, LeftTakesAtMostTheWholeText) {
+    const String s("abcdef");
+    EXPECT_STREQ(s.Left(2).Text(), "ab");
+    EXPECT_EQ(s.Left(2).Capacity(), 2);
+    EXPECT_STREQ(s.Left(99).Text(), "abcdef");
+    EXPECT_TRUE(s.Left(0).IsShared());
+    EXPECT_TRUE(s.Left(-5).IsShared());
+}
+
+TEST_F(StringTest, OpenBufferKeepsTheTextWhenItFits) {
+    String shared;
+    EXPECT_EQ(shared.OpenBuffer(0), shared.Text());
+    EXPECT_EQ(shared.OpenBuffer(-3), shared.Text());
+    EXPECT_TRUE(shared.IsShared());
+
+    String s("abc");
+    const char* block = s.Text();
+    EXPECT_EQ(s.OpenBuffer(2), block);
+    EXPECT_EQ(s.OpenBuffer(3), block);
+    char* grown = s.OpenBuffer(20);
+    EXPECT_NE(grown, block);
+    EXPECT_EQ(s.Capacity(), 20);
+    EXPECT_EQ(s.Length(), 3);
+    EXPECT_STREQ(grown, "abc");
+    EXPECT_EQ(seam.AllocationSizes().back(), 21u);
+}
+
+TEST_F(StringTest, CloseBufferMeasuresWhatWasWritten) {
+    String s;
+    char* text = s.OpenBuffer(10);
+    text[0] = 'w';
+    text[1] = 'x';
+    text[2] = 'y';
+    text[3] = 'z';
+    text[4] = '\0';
+    EXPECT_EQ(s.Length(), 0) << "the length lags until CloseBuffer";
+    s.CloseBuffer(-1);
+    EXPECT_EQ(s.Length(), 4);
+    s.CloseBuffer(2);
+    EXPECT_STREQ(s.Text(), "wx");
+    s.CloseBuffer(500);
+    EXPECT_EQ(s.Length(), 10) << "kept within the capacity";
+    EXPECT_EQ(s.Text()[10], '\0');
+}
+
+struct CompareCase {
+    const char* sentence;
+    const char* mine;
+    const char* theirs;
+    int expected;
+};
+
+void PrintTo(const CompareCase& c, std::ostream* out) { *out << c.sentence; }
+
+class CompareTest : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(CompareTest, ComparesUnsignedBytes) {
+    const CompareCase& c = GetParam();
+    EXPECT_EQ(String(c.mine).Compare(c.theirs), c.expected) << c.sentence;
+    EXPECT_EQ(Differs(String(c.mine), c.theirs), c.expected != 0 ? 1 : 0) << c.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompareTest,
+    ::testing::Values(CompareCase{"equal texts", "none", "none", 0},
+                      CompareCase{"a proper prefix sorts first", "non", "none", -1},
+                      CompareCase{"a longer text sorts last", "nones", "none", 1},
+                      CompareCase{"letter case counts", "None", "none", -1},
+                      CompareCase{"0x80 sorts after ASCII", "\x80", "a", 1},
+                      CompareCase{"ASCII sorts before 0xFF", "a", "\xff", -1},
+                      CompareCase{"empty against empty", "", "", 0},
+                      CompareCase{"empty against any text", "", "x", -1}));
+
+TEST_F(StringTest, CompareGoesByTheTerminatorNotTheLength) {
+    String s("abcdef");
+    s.OpenBuffer(6)[3] = '\0';
+    EXPECT_EQ(s.Compare("abc"), 0);
+}
+
+TEST_F(StringTest, AtReadsUpToTheTerminator) {
+    const String s("ab");
+    EXPECT_EQ(s.At(0), 'a');
+    EXPECT_EQ(s.At(1), 'b');
+    EXPECT_EQ(s.At(2), '\0');
+}
+
+TEST_F(StringTest, EveryBlockGoesBackToTheHeap) {
+    {
+        String a("one");
+        String b(a);
+        b.Append(" two");
+        b.Append(b);
+        String c = Concat("x", b);
+        c.Assign(String("much longer than before"));
+        String d = c.Left(4);
+        d.OpenBuffer(100);
+        d.Format("%s and %d", "text", 12);
+        a.Empty();
+    }
+    EXPECT_GT(seam.Allocations(), 0u);
+    EXPECT_EQ(seam.Allocations(), seam.Releases());
+    EXPECT_EQ(seam.LiveBytes(), 0u);
+}
+
+// With the heap dry, every operation leaves a valid, empty String and writes nowhere.
+TEST_F(StringTest, ADryHeapLeavesStringsValidAndEmpty) {
+    String held("held");
+    seam.FailAllocationsFrom(1);
+    const String made("text");
+    EXPECT_TRUE(made.IsShared());
+    const String copied(held);
+    EXPECT_TRUE(copied.IsShared());
+
+    String assigned("ab");  // fails too: empty
+    assigned.Assign(String("longer text"));
+    EXPECT_TRUE(assigned.IsShared());
+
+    String appended = held;  // a copy fails: empty
+    EXPECT_TRUE(appended.IsShared());
+    held.Append(" and more");
+    EXPECT_TRUE(held.IsShared());
+    EXPECT_EQ(held.Length(), 0);
+
+    String opened;
+    EXPECT_EQ(opened.OpenBuffer(10), nullptr);
+    EXPECT_TRUE(opened.IsShared());
+
+    String formatted;
+    formatted.Format("%s", "value");
+    EXPECT_TRUE(formatted.IsShared());
+    EXPECT_EQ(Concat("a", String()).Length(), 0);
+    EXPECT_EQ(seam.LiveBytes(), 0u);
+    EXPECT_EQ(String().Text()[0], '\0');
+}
+
+}  // namespace
+}  // namespace zeruviva

@@ -1,0 +1,160 @@
+// HostSeam: the recorders behind the host services table in tests.
+#include "tests/support/HostSeam.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace zeruviva {
+namespace testing {
+
+namespace {
+
+struct SeamState {
+    std::mutex mutex;
+    std::vector<MessageBoxCall> messageBoxes;
+    std::vector<ShellCall> shellCalls;
+    std::vector<std::string> statusQueries;
+    std::vector<FullPathCall> fullPathCalls;
+    std::vector<std::size_t> sizes;
+    std::unordered_map<void*, std::size_t> live;
+    std::size_t allocations = 0;
+    std::size_t releases = 0;
+    std::size_t failFrom = 0;  // allocation number from which on all fail; 0: none
+    std::size_t failOnly = 0;  // the one allocation number that fails; 0: none
+};
+
+SeamState& State() {
+    static SeamState state;
+    return state;
+}
+
+std::string Copy(const char* text) { return text != nullptr ? text : "<null>"; }
+
+void* CountingAllocate(std::size_t size) {
+    SeamState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const std::size_t number = s.allocations + 1;
+    s.allocations = number;
+    s.sizes.push_back(size);
+    if ((s.failFrom != 0 && number >= s.failFrom) || number == s.failOnly) return nullptr;
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block != nullptr) s.live[block] = size;
+    return block;
+}
+
+void CountingRelease(void* block) {
+    if (block == nullptr) return;
+    SeamState& s = State();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        ++s.releases;
+        s.live.erase(block);
+    }
+    std::free(block);
+}
+
+int RecordMessageBox(void* owner, const char* text, const char* caption, unsigned style) {
+    SeamState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.messageBoxes.push_back({owner == nullptr, Copy(text), Copy(caption), style});
+    return 1;
+}
+
+void* RecordShell(void* owner, const char* verb, const char* file, const char* parameters,
+                  const char* directory, int show) {
+    SeamState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.shellCalls.push_back(
+        {owner == nullptr, Copy(verb), Copy(file), parameters == nullptr, Copy(directory), show});
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(42));
+}
+
+int RecordStatus(const char* name, host::FileStatus* status) {
+    {
+        SeamState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.statusQueries.push_back(Copy(name));
+    }
+    return host::PlatformServices().QueryFileStatus(name, status);
+}
+
+std::uint32_t RecordFullPath(const char* name, std::uint32_t length, char* buffer,
+                             char** filePart) {
+    const std::string asked = Copy(name);
+    const std::uint32_t result =
+        host::PlatformServices().GetFullPathNameA(name, length, buffer, filePart);
+    SeamState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.fullPathCalls.push_back({asked, length, name == buffer, result});
+    return result;
+}
+
+}  // namespace
+
+HostSeam::HostSeam() {
+    Reset();
+    host::Services& current = host::Current();
+    current = host::PlatformServices();
+    current.HeapAllocate = CountingAllocate;
+    current.HeapRelease = CountingRelease;
+    current.MessageBoxA = RecordMessageBox;
+    current.ShellExecuteA = RecordShell;
+    current.QueryFileStatus = RecordStatus;
+    current.GetFullPathNameA = RecordFullPath;
+}
+
+HostSeam::~HostSeam() { host::Current() = host::PlatformServices(); }
+
+void HostSeam::Reset() {
+    SeamState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.messageBoxes.clear();
+    s.shellCalls.clear();
+    s.statusQueries.clear();
+    s.fullPathCalls.clear();
+    s.sizes.clear();
+    s.allocations = 0;
+    s.releases = 0;
+    s.failFrom = 0;
+    s.failOnly = 0;
+}
+
+#define ZV_LOCKED_READ(member)                      \
+    SeamState& s = State();                         \
+    std::lock_guard<std::mutex> lock(s.mutex);      \
+    return s.member
+
+std::vector<MessageBoxCall> HostSeam::MessageBoxes() const { ZV_LOCKED_READ(messageBoxes); }
+std::vector<ShellCall> HostSeam::ShellCalls() const { ZV_LOCKED_READ(shellCalls); }
+std::vector<std::string> HostSeam::StatusQueries() const { ZV_LOCKED_READ(statusQueries); }
+std::vector<FullPathCall> HostSeam::FullPathCalls() const { ZV_LOCKED_READ(fullPathCalls); }
+std::size_t HostSeam::Allocations() const { ZV_LOCKED_READ(allocations); }
+std::size_t HostSeam::Releases() const { ZV_LOCKED_READ(releases); }
+std::vector<std::size_t> HostSeam::AllocationSizes() const { ZV_LOCKED_READ(sizes); }
+
+#undef ZV_LOCKED_READ
+
+std::size_t HostSeam::LiveBytes() const {
+    SeamState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::size_t total = 0;
+    for (const auto& block : s.live) total += block.second;
+    return total;
+}
+
+void HostSeam::FailAllocationsFrom(std::size_t k) {
+    SeamState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.failFrom = k == 0 ? 0 : s.allocations + k;
+}
+
+void HostSeam::FailOneAllocation(std::size_t k) {
+    SeamState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.failOnly = k == 0 ? 0 : s.allocations + k;
+}
+
+}  // namespace testing
+}  // namespace zeruviva

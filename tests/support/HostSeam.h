@@ -1,0 +1,74 @@
+// HostSeam: puts recorders into the host services table for the life of a test.
+//
+// The heap is always counted (every block's size, allocations and releases) and can be made
+// to fail from the k-th allocation on. The message box and the shell request are recorded
+// instead of shown or started, unless a test asks for the platform's own. Every other
+// service stays the platform's, so tests run against the real disk and settings file; a
+// status query or full-path resolution can be observed too. All recording is thread-safe.
+#ifndef ZERUVIVA_TESTS_SUPPORT_HOSTSEAM_H
+#define ZERUVIVA_TESTS_SUPPORT_HOSTSEAM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/HostServices.h"
+
+namespace zeruviva {
+namespace testing {
+
+struct MessageBoxCall {
+    bool ownerIsNull;
+    std::string text;
+    std::string caption;
+    unsigned style;
+};
+
+struct ShellCall {
+    bool ownerIsNull;
+    std::string verb;
+    std::string file;
+    bool parametersAreNull;
+    std::string directory;
+    int show;
+};
+
+struct FullPathCall {
+    std::string name;
+    std::uint32_t length;
+    bool nameIsBuffer;
+    std::uint32_t result;
+};
+
+class HostSeam {
+public:
+    HostSeam();
+    ~HostSeam();
+    HostSeam(const HostSeam&) = delete;
+    HostSeam& operator=(const HostSeam&) = delete;
+
+    std::vector<MessageBoxCall> MessageBoxes() const;
+    std::vector<ShellCall> ShellCalls() const;
+    std::vector<std::string> StatusQueries() const;
+    std::vector<FullPathCall> FullPathCalls() const;
+
+    std::size_t Allocations() const;
+    std::size_t Releases() const;
+    // Sizes of all allocations so far, in order.
+    std::vector<std::size_t> AllocationSizes() const;
+    // Bytes in blocks taken and not yet given back.
+    std::size_t LiveBytes() const;
+    // The allocation numbered `k` (1 = the next one) and every later one fail; 0 heals.
+    void FailAllocationsFrom(std::size_t k);
+    // Only the allocation numbered `k` from now fails.
+    void FailOneAllocation(std::size_t k);
+
+    // Sets the counters back to zero and forgets the recorded calls.
+    void Reset();
+};
+
+}  // namespace testing
+}  // namespace zeruviva
+
+#endif  // ZERUVIVA_TESTS_SUPPORT_HOSTSEAM_H
