@@ -21,6 +21,19 @@ FilePath::FilePath() = default;
 
 FilePath::FilePath(const char* text) : GivenText(text) { ResolveFull(GivenText); }
 
+FilePath::FilePath(const char* name, const char* base) : GivenText(name) {
+    if (base == nullptr) {
+        ResolveFull(GivenText);
+        return;
+    }
+    FullText.Assign(String(base));
+    FullText.Append("\\");
+    FullText.Append(name);
+    ConvertSlashes();
+    CollapseSeparators();
+    RemoveDotSegments();
+}
+
 FilePath::~FilePath() {
     FullText.Empty();
     GivenText.Empty();
@@ -91,6 +104,40 @@ void FilePath::ResolveFull(const String& text) {
     if (resolved == 0 || resolved >= static_cast<std::uint32_t>(kFullPathAreaSize)) return;
     area[kFullPathAreaSize - 1] = '\0';
     AssignText(FullText, area);
+}
+
+void FilePath::RemoveDotSegments() {
+    if (FullText.IsEmpty()) return;
+    // Opening at the current length hands out the text without moving it: no allocation.
+    char* const text = FullText.OpenBuffer(FullText.Length());
+    if (text == nullptr) return;
+    char* position = text;
+    for (;;) {
+        char* const slash = const_cast<char*>(host::FindSubstring(position, "\\."));
+        if (slash == nullptr) break;
+        char* end = slash + 1;
+        while (*end == '.') ++end;
+        if (*end == '\0') break;  // dots that end the text stay
+        if (*end != kBackslash) {  // dots that begin a name stay
+            position = end;
+            continue;
+        }
+        // A segment of N dots takes itself and the N - 1 segments in front of it.
+        const std::ptrdiff_t dots = end - (slash + 1);
+        std::ptrdiff_t counted = 0;
+        char* start = nullptr;
+        for (char* look = end - 1;; --look) {
+            if (*look == kBackslash && ++counted == dots) {
+                start = look;
+                break;
+            }
+            if (look == text) break;
+        }
+        if (start == nullptr) break;  // reaches back past the start: this and later stay
+        std::memmove(start, end, static_cast<std::size_t>(host::lstrlenA(end)) + 1);
+        position = start;
+    }
+    FullText.CloseBuffer(-1);
 }
 
 int FilePath::QueryStatus(host::FileStatus* record) const {

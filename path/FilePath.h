@@ -29,6 +29,10 @@ public:
     // GivenText := text; FullText := text normalised and resolved: "m//docs/" in C:\app
     // gives "C:\app\m\docs\". Null counts as "" and leaves both texts empty.
     explicit FilePath(const char* text);
+    // GivenText := name; FullText := base, one backslash and name, normalised and with dot
+    // segments removed, never resolved: ("../x.pdf", "C:/m/sub") gives "C:\m\x.pdf", and a
+    // relative base stays relative. A null base selects the one-text form.
+    FilePath(const char* name, const char* base);
     ~FilePath();
 
     // Both texts become copies of `text`, with no normalisation: "a//b/../c" stays.
@@ -58,6 +62,11 @@ public:
     // full path through the 260-byte work area; the normalised text stays when the
     // resolution fails or the text does not fit the area.
     void ResolveFull(const String& text);
+    // Removes dot segments in place, in FullText's own block: "C:\p\q\..\r" gives
+    // "C:\p\r", "C:\p\q\r\...\t" gives "C:\p\t". Dots that end the text or begin a name
+    // stay ("C:\a\..", "C:\m\.hidden"); a segment that reaches back past the first
+    // character ends the step and leaves it and all later ones: "x\..\y\.\z" stays.
+    void RemoveDotSegments();
 
     String FullText;
     String GivenText;
