@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the test run's own 32-bit prefix.
+#
+#   wine-run.sh PREFIX --fresh                      make the prefix anew
+#   wine-run.sh PREFIX --stop                       end this prefix's Wine server
+#   wine-run.sh PREFIX [--register-viewer EXE] PROGRAM [ARGS...]
+#
+# --register-viewer makes EXE the program the shell opens ".pdf" documents with.
+# The browser bridge is off, so nothing the shell starts leaves the prefix, and without
+# DISPLAY a message box returns at once instead of waiting for a click.
+set -euo pipefail
+prefix=$1
+shift
+export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+
+case "${1:-}" in
+  --fresh)
+    if [ -d "$prefix" ]; then wineserver -k 2>/dev/null || true; rm -rf "$prefix"; fi
+    wineboot -i > /dev/null 2>&1
+    wineserver -w
+    test -f "$prefix/system.reg" && echo "fresh prefix at $prefix"
+    exit 0 ;;
+  --stop)
+    [ -d "$prefix" ] && wineserver -k 2>/dev/null || true
+    exit 0 ;;
+  --register-viewer)
+    viewer=$(winepath -w "$2")
+    wine reg add 'HKCR\.pdf' /ve /d ZvTest.Document /f > /dev/null
+    wine reg add 'HKCR\ZvTest.Document\shell\open\command' /ve /d "\"$viewer\" \"%1\"" /f > /dev/null
+    shift 2 ;;
+esac
+
+cd "$(dirname "$1")"
+exec wine "$@"
