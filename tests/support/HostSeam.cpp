@@ -21,6 +21,7 @@ struct SeamState {
     std::unordered_map<void*, std::size_t> live;
     std::size_t allocations = 0;
     std::size_t releases = 0;
+    std::size_t failures = 0;
     std::size_t failFrom = 0;  // allocation number from which on all fail; 0: none
     std::size_t failOnly = 0;  // the one allocation number that fails; 0: none
 };
@@ -38,7 +39,10 @@ void* CountingAllocate(std::size_t size) {
     const std::size_t number = s.allocations + 1;
     s.allocations = number;
     s.sizes.push_back(size);
-    if ((s.failFrom != 0 && number >= s.failFrom) || number == s.failOnly) return nullptr;
+    if ((s.failFrom != 0 && number >= s.failFrom) || number == s.failOnly) {
+        ++s.failures;
+        return nullptr;
+    }
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block != nullptr) s.live[block] = size;
     return block;
@@ -117,6 +121,7 @@ void HostSeam::Reset() {
     s.sizes.clear();
     s.allocations = 0;
     s.releases = 0;
+    s.failures = 0;
     s.failFrom = 0;
     s.failOnly = 0;
 }
@@ -132,6 +137,7 @@ std::vector<std::string> HostSeam::StatusQueries() const { ZV_LOCKED_READ(status
 std::vector<FullPathCall> HostSeam::FullPathCalls() const { ZV_LOCKED_READ(fullPathCalls); }
 std::size_t HostSeam::Allocations() const { ZV_LOCKED_READ(allocations); }
 std::size_t HostSeam::Releases() const { ZV_LOCKED_READ(releases); }
+std::size_t HostSeam::Failures() const { ZV_LOCKED_READ(failures); }
 std::vector<std::size_t> HostSeam::AllocationSizes() const { ZV_LOCKED_READ(sizes); }
 
 #undef ZV_LOCKED_READ

@@ -55,6 +55,8 @@ public:
 
     std::size_t Allocations() const;
     std::size_t Releases() const;
+    // Allocations that were made to fail (they are counted in Allocations too).
+    std::size_t Failures() const;
     // Sizes of all allocations so far, in order.
     std::vector<std::size_t> AllocationSizes() const;
     // Bytes in blocks taken and not yet given back.

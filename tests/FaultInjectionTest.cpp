@@ -1,0 +1,134 @@
+// An exhausted heap at every point: the k-th heap allocation of a call or an operation
+// fails (alone, or with every later one). Nothing crashes or leaks, LaunchPDF still
+// returns 0, and the user still gets a message box or the shell request.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "launcher/zeruviva.h"
+#include "path/FilePath.h"
+#include "tests/support/HostSeam.h"
+#include "tests/support/TempDirectory.h"
+#include "text/String.h"
+
+namespace zeruviva {
+namespace {
+
+using testing::HostSeam;
+using testing::TempDirectory;
+
+// How many allocations `work` makes on a healthy heap.
+std::size_t AllocationsOf(HostSeam& seam, const std::function<void()>& work) {
+    seam.Reset();
+    work();
+    return seam.Allocations();
+}
+
+enum class Failing { OnlyThat, ThatAndLater };
+
+// Runs `work` once for every allocation it makes, that allocation failing.
+void ForEveryFailure(HostSeam& seam, Failing mode, const std::function<void()>& work,
+                     const std::function<void(std::size_t)>& check) {
+    const std::size_t total = AllocationsOf(seam, work);
+    ASSERT_GT(total, 0u);
+    for (std::size_t k = 1; k <= total; ++k) {
+        seam.Reset();
+        if (mode == Failing::OnlyThat) seam.FailOneAllocation(k);
+        else seam.FailAllocationsFrom(k);
+        work();
+        EXPECT_GT(seam.Failures(), 0u) << "allocation " << k << " was made to fail";
+        EXPECT_EQ(seam.Allocations() - seam.Failures(), seam.Releases())
+            << "allocation " << k << ": every block that was had goes back";
+        EXPECT_EQ(seam.LiveBytes(), 0u) << "allocation " << k;
+        check(k);
+    }
+}
+
+class LaunchFaultTest : public ::testing::TestWithParam<Failing> {
+protected:
+    TempDirectory dir;
+    HostSeam seam;
+    void SetUp() override {
+        dir.WriteFile("manuals/guide.pdf", "%PDF-1.4\n");
+        dir.WriteSettings("manuals");
+    }
+    void ExpectEveryFailureAnswered(const char* name) {
+        ForEveryFailure(seam, GetParam(),
+                        [name] { EXPECT_EQ(LaunchPDF(name), 0); },
+                        [this](std::size_t k) {
+                            EXPECT_EQ(seam.MessageBoxes().size() + seam.ShellCalls().size(), 1u)
+                                << "allocation " << k << ": the user hears of it once";
+                        });
+    }
+};
+
+TEST_P(LaunchFaultTest, AManualThatIsThere) { ExpectEveryFailureAnswered("guide.pdf"); }
+
+TEST_P(LaunchFaultTest, AManualThatIsMissing) { ExpectEveryFailureAnswered("absent.pdf"); }
+
+TEST_P(LaunchFaultTest, TheMissingSetting) {
+    dir.WriteSettings("none");
+    ExpectEveryFailureAnswered("guide.pdf");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LaunchFaultTest,
+                         ::testing::Values(Failing::OnlyThat, Failing::ThatAndLater),
+                         [](const ::testing::TestParamInfo<Failing>& mode) {
+                             return mode.param == Failing::OnlyThat ? std::string("OneFails")
+                                                                    : std::string("AllLaterFail");
+                         });
+
+// A String or FilePath whose block could not be had is valid and empty, or keeps its old
+// text; every invariant holds either way.
+void ExpectValid(const String& s) {
+    EXPECT_GE(s.Length(), 0);
+    EXPECT_LE(s.Length(), s.Capacity());
+    EXPECT_EQ(s.Text()[s.Length()], '\0');
+    EXPECT_EQ(s.IsShared(), s.Capacity() == 0);
+}
+
+struct Operation {
+    const char* sentence;
+    std::function<void()> run;
+};
+
+TEST(OperationFaultTest, EveryStringAndFilePathOperationSurvivesADryHeap) {
+    TempDirectory dir;
+    dir.MakeDirectory("m");
+    HostSeam seam;
+    const Operation operations[] = {
+        {"construction from a text", [] { ExpectValid(String("abc")); }},
+        {"a copy", [] { const String a("abc"); ExpectValid(String(a)); }},
+        {"Assign into a larger text",
+         [] { String a("ab"); a.Assign(String("abcdef")); ExpectValid(a); }},
+        {"Append that grows", [] { String a("ab"); a.Append("cdef"); ExpectValid(a); }},
+        {"Append to itself", [] { String a("ab"); a.Append(a); ExpectValid(a); }},
+        {"Concat", [] { ExpectValid(Concat("ab", String("cd"))); }},
+        {"Left", [] { ExpectValid(String("abcdef").Left(3)); }},
+        {"OpenBuffer", [] { String a("ab"); a.OpenBuffer(20); ExpectValid(a); }},
+        {"Format", [] { String a; a.Format("%s-%d", "x", 5); ExpectValid(a); }},
+        {"a FilePath from one text",
+         [] { const FilePath p("m//x/"); ExpectValid(p.FullText); ExpectValid(p.GivenText); }},
+        {"a FilePath from a base",
+         [] { const FilePath p("../x", "C:/a/b"); ExpectValid(p.FullText); }},
+        {"Append to a FilePath",
+         [] { FilePath p("m"); p.Append(String("x.pdf")); ExpectValid(p.FullText); }},
+        {"Append to an empty FilePath",
+         [] { FilePath p; p.Append(String("x.pdf")); ExpectValid(p.FullText); ExpectValid(p.GivenText); }},
+        {"Assign to a FilePath",
+         [] { FilePath p; p.Assign(String("a\\b")); ExpectValid(p.GivenText); }},
+        {"QueryStatus with a retry",
+         [] { FilePath p("m/"); host::FileStatus s = {}; (void)p.QueryStatus(&s); }},
+        {"IsFile", [] { const FilePath p("m"); (void)p.IsFile(); }},
+    };
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.sentence);
+        for (Failing mode : {Failing::OnlyThat, Failing::ThatAndLater}) {
+            ForEveryFailure(seam, mode, operation.run, [](std::size_t) {});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zeruviva
