@@ -49,7 +49,8 @@ char* ToPosixPath(const char* path) {
     return copy;
 }
 
-// The whole of a file in one heap block with a NUL behind it, or null.
+// The whole of a file, up to its first NUL byte, in one heap block with a NUL behind it;
+// null when it cannot be read.
 char* ReadWholeFile(const char* path, std::size_t* size) {
     char* posixPath = ToPosixPath(path);
     if (posixPath == nullptr) return nullptr;
@@ -70,7 +71,7 @@ char* ReadWholeFile(const char* path, std::size_t* size) {
         }
         if (data != nullptr) {
             data[got] = '\0';
-            *size = got;
+            *size = std::strlen(data);  // the text ends at a NUL byte, as the value must
         }
     }
     close(fd);
@@ -291,7 +292,8 @@ int PosixFileStatus(const char* name, FileStatus* status) {
     return 0;
 }
 
-int PosixFormatPrint(char* buffer, std::size_t size, const char* format, va_list args) {
+__attribute__((format(printf, 3, 0))) int PosixFormatPrint(char* buffer, std::size_t size,
+                                                            const char* format, va_list args) {
     if (buffer == nullptr || size == 0 || format == nullptr) return -1;
     return std::vsnprintf(buffer, size, format, args);
 }

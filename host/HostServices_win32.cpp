@@ -60,7 +60,8 @@ int Win32FileStatus(const char* name, FileStatus* status) {
 
 // msvcrt's _vsnprintf writes no terminator when the text fills the count: it gets one
 // character less than the buffer and the last byte is always the terminator.
-int Win32FormatPrint(char* buffer, std::size_t size, const char* format, va_list args) {
+__attribute__((format(ms_printf, 3, 0))) int Win32FormatPrint(char* buffer, std::size_t size,
+                                                               const char* format, va_list args) {
     if (buffer == nullptr || size == 0 || format == nullptr) return -1;
     const int printed = ::_vsnprintf(buffer, size - 1, format, args);
     buffer[size - 1] = '\0';

@@ -478,6 +478,46 @@ void RunCases() {
     Finish("LaunchPDF is ordinal 1 and the only ordinal");
 }
 
+// Input a host, a settings file or a user could hand over: the call returns 0, the stack
+// is as it was, and the user hears of it exactly once.
+void ExpectOneAnswer() {
+    Check(g_boxes.size() + g_shells.size() == 1,
+          std::to_string(g_boxes.size()) + " boxes and " + std::to_string(g_shells.size()) +
+              " shell requests");
+    for (const MessageBoxCall& box : g_boxes) Check(box.caption == kCaption, "caption " + Quote(box.caption));
+}
+
+void RunHostileCases() {
+    WriteSettings("manuals");
+    const std::string huge(1 << 20, 'm');
+    Launch(huge.c_str());
+    ExpectBox(MissingFile("C:\\zvtest\\manuals\\" + huge));
+    Finish("hostile: a name of 1 MiB");
+
+    Launch("%n%s%x");
+    ExpectBox(MissingFile("C:\\zvtest\\manuals\\%n%s%x"));
+    WriteSettings("%n%s%x");
+    Launch("guide.pdf");
+    ExpectBox(MissingFile("C:\\zvtest\\%n%s%x\\guide.pdf"));
+    Finish("hostile: %n%s%x in the name and in the setting");
+
+    for (const char separator : {'\\', '/'}) {
+        WriteSettings(std::string(1023, separator));
+        Launch("guide.pdf");
+        ExpectOneAnswer();
+    }
+    Finish("hostile: a setting of 1023 separators");
+
+    WriteSettings("manuals");
+    std::string high;
+    for (int c = 0x80; c <= 0xFF; ++c) high += static_cast<char>(c);
+    Launch(high.c_str());
+    ExpectOneAnswer();
+    Launch(("\x81\x5c" + high + "\x5c").c_str());
+    ExpectOneAnswer();
+    Finish("hostile: a name of the bytes 0x80 to 0xFF, and a 0x5C trail byte");
+}
+
 void RunLoadCycles() {
     RemoveSettings();
     int failures = 0;
@@ -542,6 +582,7 @@ int main(int argc, char** argv) {
         RunAssociation();
     } else {
         RunCases();
+        RunHostileCases();
         RunLoadCycles();
     }
     FreeLibrary(g_library.module);

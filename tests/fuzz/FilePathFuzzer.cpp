@@ -1,0 +1,110 @@
+// Fuzzes FilePath on arbitrary bytes: construction from one text, Append, the base-directory
+// form and the status query. Besides no crash and no overrun (AddressSanitizer), it checks
+// the properties the class promises:
+//   - every length recorded equals the text's length up to its terminator;
+//   - after a collapse no run of separators is left inside the text, and a second collapse
+//     changes nothing;
+//   - Append gives exactly the collapse of directory, one backslash and name;
+//   - removing dot segments never makes the joined text longer.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "path/FilePath.h"
+
+namespace {
+
+using zeruviva::FilePath;
+using zeruviva::String;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+void Require(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+// The collapse as plain text: each separator followed by another goes, first and last
+// character exempt; texts under 4 characters stay.
+std::string Collapsed(const std::string& text) {
+    if (text.size() < 4) return text;
+    std::string out(1, text[0]);
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if (!(IsSeparator(text[i]) && IsSeparator(text[i + 1]))) out += text[i];
+    }
+    out += text.back();
+    return out;
+}
+
+void RequireWellFormed(const String& s) {
+    Require(s.Length() >= 0 && s.Length() <= s.Capacity());
+    Require(static_cast<std::size_t>(s.Length()) == std::strlen(s.Text()));
+}
+
+void RequireCollapsed(const String& s) {
+    const std::string text = s.Text();
+    if (text.size() < 4) return;
+    for (std::size_t i = 1; i + 2 < text.size(); ++i) {
+        Require(!(IsSeparator(text[i]) && IsSeparator(text[i + 1])));
+    }
+    Require(Collapsed(text) == text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const std::uint8_t choice = input.ConsumeIntegral<std::uint8_t>();
+    const std::string first = input.ConsumeRandomLengthString(6000);
+    const std::string second = input.ConsumeRandomLengthString(6000);
+    const char* a = first.c_str();
+    const char* b = second.c_str();
+
+    if (choice & 1) {
+        // One text, then a name behind it.
+        FilePath path(a);
+        RequireWellFormed(path.FullText);
+        RequireWellFormed(path.GivenText);
+        Require(std::string(path.GivenText.Text()) == a);
+        const std::string before = path.FullText.Text();
+        path.Append(String(b));
+        RequireWellFormed(path.FullText);
+        if (before.empty()) {
+            Require(std::string(path.FullText.Text()) == "\\" + std::string(b));
+            Require(std::string(path.GivenText.Text()) == path.FullText.Text());
+        } else {
+            Require(std::string(path.FullText.Text()) == Collapsed(before + "\\" + b));
+            RequireCollapsed(path.FullText);
+        }
+        zeruviva::host::FileStatus status = {};
+        (void)path.QueryStatus(&status);
+        (void)path.IsFile();
+        (void)path.HasMode(choice & 2 ? zeruviva::host::kModeDirectory : zeruviva::host::kModeRegular);
+    }
+    if (choice & 4) {
+        // A name and a base directory.
+        const FilePath path(b, a);
+        RequireWellFormed(path.FullText);
+        // The joined text, slashes converted and separators collapsed, before dot removal.
+        std::string joined = std::string(a) + "\\" + b;
+        for (char& c : joined) {
+            if (c == '/') c = '\\';
+        }
+        Require(static_cast<std::size_t>(path.FullText.Length()) <= Collapsed(joined).size());
+        FilePath again;
+        again.Assign(path.FullText);
+        again.RemoveDotSegments();
+        Require(again.FullText.Length() <= path.FullText.Length());
+    }
+    if (choice & 8) {
+        // Collapse on the text as given, twice.
+        FilePath path;
+        path.Assign(String(a));
+        path.CollapseSeparators();
+        RequireWellFormed(path.FullText);
+        RequireCollapsed(path.FullText);
+        Require(std::string(path.FullText.Text()) == Collapsed(a));
+    }
+    return 0;
+}

@@ -1,0 +1,198 @@
+// Fuzzes String::Format with formats decoded from the input and arguments to match them.
+//
+// Every input becomes a format of ordinary characters and conversion specifications, and
+// the arguments the specifications take: up to four integer-class arguments (small ints
+// for '*' and integer conversions, pointers to texts and counters) and up to eight
+// doubles. On x86-64 those all travel in registers, each class in its own order, so the
+// estimate and the printer always read the argument each conversion was given.
+//
+// Within the estimate's limits (each conversion printing no more than its own estimate)
+// the estimate of the whole is never below the printed length. Outside them (null texts,
+// widths above precisions, 'S' with narrow texts, long fixed-point numbers) the print is
+// cut at the block: AddressSanitizer sees any byte written beyond it.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "text/String.h"
+
+#pragma clang diagnostic ignored "-Wformat-nonliteral"
+
+namespace {
+
+using zeruviva::String;
+
+constexpr int kIntegerSlots = 4;
+constexpr int kDoubleSlots = 8;
+
+// Texts that read as narrow and as wide text alike, and counters for %n.
+wchar_t g_texts[kIntegerSlots][48];
+long long g_counters[kIntegerSlots][2];
+
+void ResetTexts() {
+    const wchar_t* samples[] = {L"abc", L"", L"\x80\xff path\\x.pdf", L"%s%n%%"};
+    for (int i = 0; i < kIntegerSlots; ++i) {
+        std::memset(g_texts[i], 0, sizeof g_texts[i]);
+        std::wcsncpy(g_texts[i], samples[i], 47);
+        // Narrow view: the first byte of each wide unit, so put a few plain bytes up front.
+        char* narrow = reinterpret_cast<char*>(g_texts[i]);
+        for (int j = 0; j < 3 * i; ++j) narrow[j] = static_cast<char>('a' + j);
+        narrow[3 * i] = 0;
+        narrow[3 * i + 1] = 0;
+    }
+    std::memset(g_counters, 0, sizeof g_counters);
+}
+
+struct Arguments {
+    std::intptr_t integers[kIntegerSlots] = {};
+    double doubles[kDoubleSlots] = {};
+    int integerCount = 0;
+    int doubleCount = 0;
+};
+
+struct Conversion {
+    std::string spec;
+    Arguments arguments;
+};
+
+std::int32_t Estimate(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::int32_t estimate = String::EstimateLength(format, args);
+    va_end(args);
+    return estimate;
+}
+
+#define ZV_ARGS(a)                                                                      \
+    (a).integers[0], (a).integers[1], (a).integers[2], (a).integers[3], (a).doubles[0], \
+        (a).doubles[1], (a).doubles[2], (a).doubles[3], (a).doubles[4], (a).doubles[5], \
+        (a).doubles[6], (a).doubles[7]
+
+// Decodes one conversion, or returns false when its arguments would not fit the slots left.
+bool DecodeConversion(FuzzedDataProvider& input, const Arguments& used, Conversion* out,
+                      bool* outsideLimits) {
+    static const char kConversions[] = "cCsSeEfgGdiouxXpn";
+    static const char kFlags[] = "-+0 #";
+    std::string spec = "%";
+    Arguments a;
+    auto takeInteger = [&](std::intptr_t value) {
+        if (used.integerCount + a.integerCount >= kIntegerSlots) return false;
+        a.integers[a.integerCount++] = value;
+        return true;
+    };
+    const std::uint8_t flags = input.ConsumeIntegral<std::uint8_t>();
+    for (int i = 0; i < 5; ++i) {
+        if ((flags >> i) & 1) spec += kFlags[i];
+    }
+    if ((flags >> 5) & 1) {
+        spec += '*';
+        if (!takeInteger(input.ConsumeIntegralInRange<int>(0, 300))) return false;
+    } else if (const int width = input.ConsumeIntegralInRange<int>(0, 40); width > 0) {
+        spec += std::to_string(width * (width > 30 ? 10 : 1));
+    }
+    if ((flags >> 6) & 1) {
+        spec += '.';
+        if ((flags >> 7) & 1) {
+            spec += '*';
+            if (!takeInteger(input.ConsumeIntegralInRange<int>(0, 300))) return false;
+        } else {
+            spec += std::to_string(input.ConsumeIntegralInRange<int>(0, 300));
+        }
+    }
+    const int modifier = input.ConsumeIntegralInRange<int>(0, 2);
+    if (modifier == 1) spec += 'h';
+    if (modifier == 2) spec += 'l';
+    const char conversion = kConversions[input.ConsumeIntegralInRange<int>(0, 16)];
+    spec += conversion;
+    switch (conversion) {
+    case 's':
+    case 'S': {
+        const int which = input.ConsumeIntegralInRange<int>(0, kIntegerSlots);
+        const bool null = which == kIntegerSlots;  // beyond the limits: prints "(null)"
+        if (null) *outsideLimits = true;
+        if (!takeInteger(null ? 0 : reinterpret_cast<std::intptr_t>(g_texts[which]))) return false;
+        break;
+    }
+    case 'p':
+        if (!takeInteger(reinterpret_cast<std::intptr_t>(g_texts[0]))) return false;
+        break;
+    case 'n':
+        if (!takeInteger(reinterpret_cast<std::intptr_t>(
+                g_counters[input.ConsumeIntegralInRange<int>(0, kIntegerSlots - 1)])))
+            return false;
+        break;
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'g':
+    case 'G':
+        if (used.doubleCount + a.doubleCount >= kDoubleSlots) return false;
+        a.doubles[a.doubleCount++] = input.ConsumeFloatingPoint<double>();
+        break;
+    default:  // c, C and the integer conversions
+        if (!takeInteger(input.ConsumeIntegral<int>())) return false;
+        break;
+    }
+    out->spec = spec;
+    out->arguments = a;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    std::string format;
+    Arguments all;
+    bool outsideLimits = false;
+    ResetTexts();
+    while (input.remaining_bytes() > 0 && format.size() < 600) {
+        const std::uint8_t b = input.ConsumeIntegral<std::uint8_t>();
+        if (b < 0xC0) {
+            if (b == 0) continue;
+            format += b == '%' ? std::string("%%") : std::string(1, static_cast<char>(b));
+            continue;
+        }
+        Conversion conversion;
+        if (!DecodeConversion(input, all, &conversion, &outsideLimits)) break;
+        // Each conversion alone must print within its own estimate for the whole to be
+        // within the limits.
+        ResetTexts();
+        const int alone = std::snprintf(nullptr, 0, conversion.spec.c_str(), ZV_ARGS(conversion.arguments));
+        if (alone < 0 || alone > Estimate(conversion.spec.c_str(), ZV_ARGS(conversion.arguments))) {
+            outsideLimits = true;
+        }
+        format += conversion.spec;
+        for (int i = 0; i < conversion.arguments.integerCount; ++i) {
+            all.integers[all.integerCount++] = conversion.arguments.integers[i];
+        }
+        for (int i = 0; i < conversion.arguments.doubleCount; ++i) {
+            all.doubles[all.doubleCount++] = conversion.arguments.doubles[i];
+        }
+    }
+
+    ResetTexts();
+    const std::int32_t estimate = Estimate(format.c_str(), ZV_ARGS(all));
+    ResetTexts();
+    const int printed = std::snprintf(nullptr, 0, format.c_str(), ZV_ARGS(all));
+    ResetTexts();
+    String s;
+    s.Format(format.c_str(), ZV_ARGS(all));
+
+    if (s.Length() > s.Capacity() || s.Text()[s.Length()] != '\0') __builtin_trap();
+    if (s.Capacity() != 0 && s.Capacity() < estimate) __builtin_trap();
+    if (!outsideLimits && printed >= 0) {
+        if (estimate < printed) __builtin_trap();
+        // Within the limits the whole text fits, up to its first NUL.
+        std::vector<char> expected(static_cast<std::size_t>(printed) + 1);
+        ResetTexts();
+        std::snprintf(expected.data(), expected.size(), format.c_str(), ZV_ARGS(all));
+        if (std::strcmp(expected.data(), s.Text()) != 0) __builtin_trap();
+    }
+    return 0;
+}
