@@ -46,8 +46,14 @@ void ReleaseText(char* text) {
     if (text != g_sharedEmpty) host::HeapRelease(text);
 }
 
+// Measured in line with the standard library rather than through the host's lstrlenA: it
+// runs on every construction and append, and a call through the host table cannot be
+// inlined. Texts beyond 2^31 - 2 characters count as that many.
 std::int32_t MeasureText(const char* text) {
-    return text == nullptr ? 0 : host::lstrlenA(text);
+    if (text == nullptr) return 0;
+    const std::size_t length = std::strlen(text);
+    return length > static_cast<std::size_t>(kLargestCount) ? static_cast<std::int32_t>(kLargestCount)
+                                                            : static_cast<std::int32_t>(length);
 }
 
 String::String() { InitEmpty(); }

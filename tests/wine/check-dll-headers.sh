@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The built zeruviva.dll: a 32-bit PE whose export directory names it zeruviva.dll and holds
-# LaunchPDF alone, at ordinal 1 with ordinal base 1, and which imports system DLLs only.
+# LaunchPDF alone, at ordinal 1 with ordinal base 1, which imports system DLLs only, and
+# which stays within its size budget.
 set -euo pipefail
 objdump=$1
 dll=$2
@@ -25,4 +26,6 @@ for d in $dlls; do
   esac
 done
 size=$(stat -c %s "$dll")
+budget=32768  # 32 KiB: the DLL is a few hundred lines of code over system DLLs
+[ "$size" -le "$budget" ] || fail "zeruviva.dll is $size bytes, over its budget of $budget"
 echo "zeruviva.dll: i386, one export LaunchPDF @1 (base 1), imports: $dlls, $size bytes"
