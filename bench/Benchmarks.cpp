@@ -183,6 +183,9 @@ int main(int argc, char** argv) {
     bench::TableReporter reporter(notes);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (const char* notesFile = std::getenv("ZV_BENCH_NOTES")) {
+        if (std::freopen(notesFile, "w", stdout) != nullptr) reporter.PrintNotes();
+    }
     std::filesystem::remove_all(bench::g_scratch);
     return 0;
 }

@@ -32,17 +32,21 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
 
 void TableReporter::Finalize() {
     ConsoleReporter::Finalize();
-    std::printf("\n| case | zeruviva ns | allocs | bytes | baseline ns | allocs | bytes | time ratio |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    // Rows of the report's one table; bench/run appends the footprint rows to it.
+    std::printf("\n| measure | zeruviva | baseline, or the least needed | ratio |\n");
+    std::printf("|---|---|---|---:|\n");
     for (const std::string& label : order_) {
         const Figures& ours = ours_[label];
         const Figures& theirs = baseline_[label];
         const double ratio = theirs.nanoseconds > 0 ? ours.nanoseconds / theirs.nanoseconds : 0;
-        std::printf("| %s | %.0f | %.1f | %.0f | %.0f | %.1f | %.0f | %.2f |\n", label.c_str(),
-                    ours.nanoseconds, ours.allocations, ours.bytes, theirs.nanoseconds,
-                    theirs.allocations, theirs.bytes, ratio);
+        std::printf("| %s | %.0f ns, %.0f allocs, %.0f B | %.0f ns, %.0f allocs, %.0f B | %.2f |\n",
+                    label.c_str(), ours.nanoseconds, ours.allocations, ours.bytes,
+                    theirs.nanoseconds, theirs.allocations, theirs.bytes, ratio);
     }
-    std::printf("\ntime ratio: the library's time per call over the baseline's (below 1: faster).\n");
+    std::fflush(stdout);
+}
+
+void TableReporter::PrintNotes() const {
     for (const std::string& label : order_) {
         const auto note = notes_.find(label);
         if (note != notes_.end()) std::printf("- %s: %s\n", label.c_str(), note->second.c_str());

@@ -1,5 +1,6 @@
-// TableReporter: Google Benchmark's console output, followed by one table that sets each
-// library case beside its baseline: time, heap allocations and bytes per call, and the ratio.
+// TableReporter: Google Benchmark's console output, followed by the rows of one table that
+// set each library case beside its baseline: time, heap allocations and bytes per call, and
+// the ratio of the times.
 #ifndef ZERUVIVA_BENCH_TABLEREPORTER_H
 #define ZERUVIVA_BENCH_TABLEREPORTER_H
 
@@ -19,6 +20,8 @@ public:
     explicit TableReporter(std::map<std::string, std::string> notes);
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
+    // The notes on why a figure is what it is, one line each.
+    void PrintNotes() const;
 
 private:
     struct Figures {
