@@ -44,7 +44,7 @@ void OpenManual(const char* name) {
     char value[kValueAreaSize] = {};
     host::GetPrivateProfileStringA(kSettingsSection, kSettingsKey, kNotConfigured, value,
                                    kValueAreaSize, kSettingsFile);
-    value[kValueAreaSize - 1] = '\0';
+    value[kValueAreaSize - 1] = '\0';  // whatever the lookup did, the area ends in a NUL
     const String valueString(value);
     if (Differs(valueString, kNotConfigured) == 0) {
         ShowMissingSetting();

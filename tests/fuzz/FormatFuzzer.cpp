@@ -1,7 +1,7 @@
 // Fuzzes String::Format with formats decoded from the input and arguments to match them.
 //
-// Every input becomes a format of ordinary characters and conversion specifications, and
-// the arguments the specifications take: up to four integer-class arguments (small ints
+// Every input becomes a format of ordinary characters and conversions, and
+// the arguments the conversions take: up to four integer-class arguments (small ints
 // for '*' and integer conversions, pointers to texts and counters) and up to eight
 // doubles. On x86-64 those all travel in registers, each class in its own order, so the
 // estimate and the printer always read the argument each conversion was given.
