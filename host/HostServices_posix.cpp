@@ -54,7 +54,9 @@ char* ToPosixPath(const char* path) {
 char* ReadWholeFile(const char* path, std::size_t* size) {
     char* posixPath = ToPosixPath(path);
     if (posixPath == nullptr) return nullptr;
-    const int fd = open(posixPath, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in the file's place cannot hold the call up; only a
+    // regular file is read.
+    const int fd = open(posixPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     std::free(posixPath);
     if (fd < 0) return nullptr;
     struct stat info;

@@ -19,7 +19,7 @@ void AssignText(String& target, const char* text) {
 
 FilePath::FilePath() = default;
 
-FilePath::FilePath(const char* text) : GivenText(text) { ResolveFull(GivenText); }
+FilePath::FilePath(const char* text) : FilePath(text, nullptr) {}
 
 FilePath::FilePath(const char* name, const char* base) : GivenText(name) {
     if (base == nullptr) {

@@ -99,6 +99,12 @@ TEST(ProfileLookupTest, ASettingsFileThatIsADirectoryGivesTheDefault) {
     EXPECT_EQ(Lookup("help", "pdfs", "none"), "none");
 }
 
+TEST(ProfileLookupTest, ASettingsFileThatIsAFifoGivesTheDefaultWithoutWaiting) {
+    TempDirectory dir;
+    ASSERT_EQ(mkfifo((dir.Path() + "/tavo.ini").c_str(), 0600), 0);
+    EXPECT_EQ(Lookup("help", "pdfs", "none"), "none");
+}
+
 struct FullPathCase {
     const char* sentence;
     const char* name;
