@@ -141,6 +141,11 @@ TEST(FormatTest, ArgumentsOutsideTheLimitsAreCutAtTheBlock) {
     EXPECT_EQ(hugeFixed.Capacity(), 128);
     EXPECT_EQ(hugeFixed.Length(), 128);
 
+    String nullWide;  // a null wide text counts as empty, reserves 1 and prints cut to it
+    nullWide.Format("%ls", static_cast<const wchar_t*>(nullptr));
+    EXPECT_EQ(nullWide.Capacity(), 1);
+    EXPECT_LE(nullWide.Length(), 1);
+
     String nullFormat("kept?");
     nullFormat.Format(nullptr);
     EXPECT_EQ(nullFormat.Length(), 0);
