@@ -126,21 +126,24 @@ void HostSeam::Reset() {
     s.failOnly = 0;
 }
 
-#define ZV_LOCKED_READ(member)                      \
-    SeamState& s = State();                         \
-    std::lock_guard<std::mutex> lock(s.mutex);      \
-    return s.member
+namespace {
+// A copy of one member of the state, taken under its lock.
+template <typename T>
+T Locked(T SeamState::*member) {
+    SeamState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.*member;
+}
+}  // namespace
 
-std::vector<MessageBoxCall> HostSeam::MessageBoxes() const { ZV_LOCKED_READ(messageBoxes); }
-std::vector<ShellCall> HostSeam::ShellCalls() const { ZV_LOCKED_READ(shellCalls); }
-std::vector<std::string> HostSeam::StatusQueries() const { ZV_LOCKED_READ(statusQueries); }
-std::vector<FullPathCall> HostSeam::FullPathCalls() const { ZV_LOCKED_READ(fullPathCalls); }
-std::size_t HostSeam::Allocations() const { ZV_LOCKED_READ(allocations); }
-std::size_t HostSeam::Releases() const { ZV_LOCKED_READ(releases); }
-std::size_t HostSeam::Failures() const { ZV_LOCKED_READ(failures); }
-std::vector<std::size_t> HostSeam::AllocationSizes() const { ZV_LOCKED_READ(sizes); }
-
-#undef ZV_LOCKED_READ
+std::vector<MessageBoxCall> HostSeam::MessageBoxes() const { return Locked(&SeamState::messageBoxes); }
+std::vector<ShellCall> HostSeam::ShellCalls() const { return Locked(&SeamState::shellCalls); }
+std::vector<std::string> HostSeam::StatusQueries() const { return Locked(&SeamState::statusQueries); }
+std::vector<FullPathCall> HostSeam::FullPathCalls() const { return Locked(&SeamState::fullPathCalls); }
+std::size_t HostSeam::Allocations() const { return Locked(&SeamState::allocations); }
+std::size_t HostSeam::Releases() const { return Locked(&SeamState::releases); }
+std::size_t HostSeam::Failures() const { return Locked(&SeamState::failures); }
+std::vector<std::size_t> HostSeam::AllocationSizes() const { return Locked(&SeamState::sizes); }
 
 std::size_t HostSeam::LiveBytes() const {
     SeamState& s = State();
