@@ -71,13 +71,12 @@ struct Case {
 };
 
 std::vector<Case> Cases() {
-    static FilePath probe(kDirectory);
+    static FilePath probe("manuals/guide.pdf");
     static String held;
     held.OpenBuffer(64);
     static std::string heldBaseline;
     heldBaseline.reserve(64);
-    const std::string probeText = std::string(probe.FullText.Text());
-    const std::string probeBaseline = BaselineFullPath("manuals/sub");
+    const std::string probeBaseline = BaselineFullPath("manuals/guide.pdf");
     return {
         {"LaunchPDF, manual present", [] { benchmark::DoNotOptimize(LaunchPDF("guide.pdf")); },
          [] { benchmark::DoNotOptimize(BaselineLaunch("guide.pdf")); }, nullptr},

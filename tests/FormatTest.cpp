@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/HostSeam.h"
+#include "tests/support/EstimateOf.h"
 #include "text/String.h"
 
 namespace zeruviva {
@@ -14,13 +15,7 @@ namespace {
 
 using testing::HostSeam;
 
-std::int32_t Estimate(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const std::int32_t estimate = String::EstimateLength(format, args);
-    va_end(args);
-    return estimate;
-}
+using testing::EstimateOf;
 
 const wchar_t kNineWide[] = L"123456789";
 
@@ -42,38 +37,38 @@ TEST_P(EstimateTest, MatchesTheRule) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EstimateTest,
     ::testing::Values(
-        EstimateCase{"an empty format", Estimate(""), 0},
-        EstimateCase{"three ordinary characters give 3 + 2 + 1", Estimate("abc"), 6},
-        EstimateCase{"three characters and a %% pair give 5 + 4 + 3 + 1", Estimate("abc%%"), 13},
-        EstimateCase{"a string conversion of an empty text gives 1", Estimate("%s", ""), 1},
-        EstimateCase{"a string with width 10 and 3 characters gives 10", Estimate("%10s", "abc"), 10},
+        EstimateCase{"an empty format", EstimateOf(""), 0},
+        EstimateCase{"three ordinary characters give 3 + 2 + 1", EstimateOf("abc"), 6},
+        EstimateCase{"three characters and a %% pair give 5 + 4 + 3 + 1", EstimateOf("abc%%"), 13},
+        EstimateCase{"a string conversion of an empty text gives 1", EstimateOf("%s", ""), 1},
+        EstimateCase{"a string with width 10 and 3 characters gives 10", EstimateOf("%10s", "abc"), 10},
         EstimateCase{"a string with width 10 and 15 characters gives 15",
-                     Estimate("%10s", "abcdefghijklmno"), 15},
+                     EstimateOf("%10s", "abcdefghijklmno"), 15},
         EstimateCase{"a string with precision 3 and 6 characters gives 3",
-                     Estimate("%.3s", "abcdef"), 3},
+                     EstimateOf("%.3s", "abcdef"), 3},
         EstimateCase{"a string with precision from '*' gives that precision",
-                     Estimate("%.*s", 2, "abcdef"), 2},
-        EstimateCase{"a wide string of 9 units gives 9", Estimate("%ls", kNineWide), 9},
-        EstimateCase{"an 'h' string is single-byte", Estimate("%hs", "abcd"), 4},
-        EstimateCase{"a character gives 2", Estimate("%c", 'x'), 2},
-        EstimateCase{"a lone 'd' gives 32", Estimate("%d", 7), 32},
-        EstimateCase{"a 'd' with width 200 gives 200", Estimate("%200d", 7), 200},
-        EstimateCase{"a 'd' with '#' and no width gives 34", Estimate("%#d", 7), 34},
-        EstimateCase{"a width from '*' counts", Estimate("%*d", 50, 7), 50},
-        EstimateCase{"an 'f' with width 5 and precision 2 gives 128", Estimate("%5.2f", 1.5), 128},
-        EstimateCase{"a lone 'E' gives 128", Estimate("%E", 1.5), 128},
+                     EstimateOf("%.*s", 2, "abcdef"), 2},
+        EstimateCase{"a wide string of 9 units gives 9", EstimateOf("%ls", kNineWide), 9},
+        EstimateCase{"an 'h' string is single-byte", EstimateOf("%hs", "abcd"), 4},
+        EstimateCase{"a character gives 2", EstimateOf("%c", 'x'), 2},
+        EstimateCase{"a lone 'd' gives 32", EstimateOf("%d", 7), 32},
+        EstimateCase{"a 'd' with width 200 gives 200", EstimateOf("%200d", 7), 200},
+        EstimateCase{"a 'd' with '#' and no width gives 34", EstimateOf("%#d", 7), 34},
+        EstimateCase{"a width from '*' counts", EstimateOf("%*d", 50, 7), 50},
+        EstimateCase{"an 'f' with width 5 and precision 2 gives 128", EstimateOf("%5.2f", 1.5), 128},
+        EstimateCase{"a lone 'E' gives 128", EstimateOf("%E", 1.5), 128},
         EstimateCase{"a 'g' of width 100 and precision 50 gives 150",
-                     Estimate("%100.50g", 1.5), 150},
-        EstimateCase{"a pointer gives 32", Estimate("%p", static_cast<void*>(nullptr)), 32},
+                     EstimateOf("%100.50g", 1.5), 150},
+        EstimateCase{"a pointer gives 32", EstimateOf("%p", static_cast<void*>(nullptr)), 32},
         EstimateCase{"an 'n' takes its argument and gives 0",
-                     Estimate("%n%s", static_cast<int*>(nullptr), "abcd"), 4},
+                     EstimateOf("%n%s", static_cast<int*>(nullptr), "abcd"), 4},
         EstimateCase{"an unknown conversion gives 0 and takes nothing",
-                     Estimate("%y%s", "abcd"), 4},
-        EstimateCase{"a format ending in '%' stops at its terminator", Estimate("ab%"), 3 + 2},
+                     EstimateOf("%y%s", "abcd"), 4},
+        EstimateCase{"a format ending in '%' stops at its terminator", EstimateOf("ab%"), 3 + 2},
         EstimateCase{"an estimate beyond 32 bits saturates",
-                     Estimate("%2000000000d%2000000000d", 1, 2), INT32_MAX - 1},
+                     EstimateOf("%2000000000d%2000000000d", 1, 2), INT32_MAX - 1},
         EstimateCase{"the missing-file message with a 30-character path reserves 1333",
-                     Estimate("The PDF file \"%s\" does not exist.\nUnable to display.",
+                     EstimateOf("The PDF file \"%s\" does not exist.\nUnable to display.",
                               "C:\\manuals\\abcdefghijklmno.pdf"),
                      1333}));
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/EstimateOf.h"
 #include "text/String.h"
 
 #pragma clang diagnostic ignored "-Wformat-nonliteral"
@@ -60,13 +61,7 @@ struct Conversion {
     Arguments arguments;
 };
 
-std::int32_t Estimate(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const std::int32_t estimate = String::EstimateLength(format, args);
-    va_end(args);
-    return estimate;
-}
+using zeruviva::testing::EstimateOf;
 
 #define ZV_ARGS(a)                                                                      \
     (a).integers[0], (a).integers[1], (a).integers[2], (a).integers[3], (a).doubles[0], \
@@ -164,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // within the limits.
         ResetTexts();
         const int alone = std::snprintf(nullptr, 0, conversion.spec.c_str(), ZV_ARGS(conversion.arguments));
-        if (alone < 0 || alone > Estimate(conversion.spec.c_str(), ZV_ARGS(conversion.arguments))) {
+        if (alone < 0 || alone > EstimateOf(conversion.spec.c_str(), ZV_ARGS(conversion.arguments))) {
             outsideLimits = true;
         }
         format += conversion.spec;
@@ -177,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     ResetTexts();
-    const std::int32_t estimate = Estimate(format.c_str(), ZV_ARGS(all));
+    const std::int32_t estimate = EstimateOf(format.c_str(), ZV_ARGS(all));
     ResetTexts();
     const int printed = std::snprintf(nullptr, 0, format.c_str(), ZV_ARGS(all));
     ResetTexts();

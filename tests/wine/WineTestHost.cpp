@@ -65,14 +65,6 @@ ComUninitFunction g_realComUninit = nullptr;
 
 std::string Text(const char* text) { return text != nullptr ? text : "<null>"; }
 
-// True when this thread is in a single-threaded apartment: asking for the multithreaded
-// one is then refused with RPC_E_CHANGED_MODE.
-bool InSingleThreadedApartment() {
-    const HRESULT probe = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (SUCCEEDED(probe)) CoUninitialize();
-    return probe == RPC_E_CHANGED_MODE;
-}
-
 // What a thread's COM state is, told by what a further multithreaded request answers.
 enum class Apartment { None, Single, Multi };
 Apartment CurrentApartment() {
@@ -90,7 +82,7 @@ int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
 HINSTANCE WINAPI RecordShell(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
                              LPCSTR directory, INT show) {
     g_shells.push_back({owner == nullptr, Text(verb), Text(file), parameters == nullptr,
-                        Text(directory), show, InSingleThreadedApartment()});
+                        Text(directory), show, CurrentApartment() == Apartment::Single});
     if (g_shellForReal) return g_realShell(owner, verb, file, parameters, directory, show);
     return reinterpret_cast<HINSTANCE>(42);
 }
@@ -387,38 +379,36 @@ void RunCases() {
     ExpectOpened("C:\\zvtest\\manuals\\guide.pdf");
     Finish("one backslash between a directory and a name that both have one");
 
+    // Names against the setting "manuals": each row is one call and what must follow it,
+    // the shell opening the full text, or the missing-file message naming it.
+    const struct {
+        const char* sentence;
+        const char* name;
+        const char* full;
+        bool opened;
+    } names[] = {
+        {"a null name names the directory, which is no file", nullptr, "C:\\zvtest\\manuals\\", false},
+        {"an empty name names the directory too", "", "C:\\zvtest\\manuals\\", false},
+        {"a name in a subdirectory opens", "sub\\deep.pdf", "C:\\zvtest\\manuals\\sub\\deep.pdf", true},
+        {"a slash in the name is left for the platform", "sub/deep.pdf",
+         "C:\\zvtest\\manuals\\sub/deep.pdf", true},
+        {"a name that is a subdirectory is missing", "sub", "C:\\zvtest\\manuals\\sub", false},
+        {"a '*' in the name is refused by the status query", "*.pdf", "C:\\zvtest\\manuals\\*.pdf", false},
+        {"a '?' in the name is refused too", "guid?.pdf", "C:\\zvtest\\manuals\\guid?.pdf", false},
+        {"a '%' in the name stands unchanged in the message", "100%s%n%x.pdf",
+         "C:\\zvtest\\manuals\\100%s%n%x.pdf", false},
+        {"parent segments are appended like any other name", "..\\manuals\\guide.pdf",
+         "C:\\zvtest\\manuals\\..\\manuals\\guide.pdf", true},
+        {"an absolute name is appended too, and names nothing", "C:\\zvtest\\manuals\\guide.pdf",
+         "C:\\zvtest\\manuals\\C:\\zvtest\\manuals\\guide.pdf", false},
+    };
     WriteSettings("manuals");
-    Launch(nullptr);
-    ExpectBox(MissingFile("C:\\zvtest\\manuals\\"));
-    Launch("");
-    ExpectBox(MissingFile("C:\\zvtest\\manuals\\"));
-    Finish("a null or empty name names the directory, which is no file");
-
-    Launch("sub\\deep.pdf");
-    ExpectOpened("C:\\zvtest\\manuals\\sub\\deep.pdf");
-    Launch("sub/deep.pdf");
-    ExpectOpened("C:\\zvtest\\manuals\\sub/deep.pdf");
-    Finish("a name in a subdirectory opens, its slash left for the platform");
-
-    Launch("sub");
-    ExpectBox(MissingFile("C:\\zvtest\\manuals\\sub"));
-    Finish("a name that is a subdirectory gets the missing-file message");
-
-    Launch("*.pdf");
-    ExpectBox(MissingFile("C:\\zvtest\\manuals\\*.pdf"));
-    Launch("guid?.pdf");
-    ExpectBox(MissingFile("C:\\zvtest\\manuals\\guid?.pdf"));
-    Finish("wildcards in the name are refused by the status query");
-
-    Launch("100%s%n%x.pdf");
-    ExpectBox(MissingFile("C:\\zvtest\\manuals\\100%s%n%x.pdf"));
-    Finish("a '%' in the name stands unchanged in the message");
-
-    Launch("..\\manuals\\guide.pdf");
-    ExpectOpened("C:\\zvtest\\manuals\\..\\manuals\\guide.pdf");
-    Launch("C:\\zvtest\\manuals\\guide.pdf");
-    ExpectBox(MissingFile("C:\\zvtest\\manuals\\C:\\zvtest\\manuals\\guide.pdf"));
-    Finish("parent segments and absolute names are appended like any other name");
+    for (const auto& c : names) {
+        Launch(c.name);
+        if (c.opened) ExpectOpened(c.full);
+        else ExpectBox(MissingFile(c.full));
+        Finish(c.sentence);
+    }
 
     std::string value = "C:\\zvtest\\manuals";
     value += std::string(1023 - value.size(), '\\');
