@@ -36,6 +36,14 @@ constexpr unsigned kMessageBoxIconError = 0x10;
 // Show command handed to the shell: restore the viewer's window.
 constexpr int kShowRestore = 9;
 
+// The most bytes the formatted print writes for one wide-text unit, in any code page the
+// host process can be set to.
+#if defined(_WIN32)
+constexpr int kMostBytesPerWideUnit = 3;  // UTF-16 units; UTF-8 (65001) as the code page
+#else
+constexpr int kMostBytesPerWideUnit = 6;  // UTF-32 units; glibc writes up to 6 in UTF-8
+#endif
+
 // The table behind the forwards. Owner windows and module handles are opaque here.
 struct Services {
     // Reads `key` of `section` in the settings file `file` into `value` (`size` bytes),

@@ -1,9 +1,18 @@
 // The host services over POSIX: the stand-in that lets the library build and run natively.
 //
 // Paths reach this file in the library's own form, with backslashes; the file-system calls
-// here turn them into slashes first. The settings file is read from the current directory
-// when it is named without a directory, the shell request starts `xdg-open` with the path as
-// its one argument, and a message box is written to standard error.
+// here turn them into slashes first. Where it is cheap the stand-in answers as Win32 and
+// msvcrt do (the profile lookup's rules, msvcrt's reading of a format, a network path's
+// leading pair of backslashes, the dots and blanks that end a path segment). Where Windows
+// differs and the stand-in does not follow:
+//   - the settings file named without a directory is looked for in the current directory,
+//     not in the Windows directory;
+//   - there are no drives: "C:\manuals" is a relative name here, and "C:\" is no directory;
+//   - the shell request supports the verb "open" only, starts `xdg-open` with the path, and
+//     ignores the working directory and the show command;
+//   - a message box is written to standard error and "closed" at once;
+//   - a wide text's length counts 32-bit units (wchar_t is 4 bytes here, 2 on Windows);
+//   - letter case counts in file names.
 #include "host/HostServices.h"
 
 #include <cerrno>
@@ -166,6 +175,10 @@ int PosixMessageBox(void*, const char* text, const char* caption, unsigned) {
     return 1;  // OK
 }
 
+// What the shell request answers once the viewer is on its way. ShellExecuteA's values
+// above 32 mean success; the library never reads it.
+constexpr std::intptr_t kShellStarted = 33;
+
 // Starts `xdg-open PATH` without a shell and without waiting for it: the intermediate child
 // exits at once and is reaped here, so the viewer is left to init and no zombie remains.
 void* PosixShellExecute(void*, const char* verb, const char* file, const char*, const char*,
@@ -186,16 +199,19 @@ void* PosixShellExecute(void*, const char* verb, const char* file, const char*, 
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(33));
+    return reinterpret_cast<void*>(kShellStarted);
 }
 
 // Resolves against the current directory the way the Win32 call does: separators become
 // backslashes, empty and "." segments go, ".." takes the segment before it, a trailing
-// separator stays. The result starts with a backslash for the root.
+// separator stays; a segment followed by a separator loses one trailing dot, and the last
+// one, when nothing follows it, all its trailing dots and blanks. The result starts with a
+// backslash for the root, or with two for a network path ("\\srv\share").
 std::uint32_t PosixFullPathName(const char* name, std::uint32_t length, char* buffer,
                                 char** filePart) {
     if (name == nullptr || name[0] == '\0') return 0;
     const std::size_t nameLength = std::strlen(name);
+    const bool network = IsSeparator(name[0]) && IsSeparator(name[1]);
     char* cwd = nullptr;
     if (!IsSeparator(name[0])) {
         cwd = getcwd(nullptr, 0);
@@ -220,25 +236,38 @@ std::uint32_t PosixFullPathName(const char* name, std::uint32_t length, char* bu
     std::free(cwd);
 
     std::size_t out = 0;
+    std::size_t root = 0;  // what ".." never takes away
+    if (network) {
+        work[out++] = '\\';
+        root = 1;
+    }
     std::size_t lastSegment = 0;
     for (std::size_t i = 0; i < joined;) {
         while (i < joined && IsSeparator(work[i])) ++i;
         const std::size_t start = i;
         while (i < joined && !IsSeparator(work[i])) ++i;
-        const std::size_t segment = i - start;
+        std::size_t segment = i - start;
         if (segment == 0 || (segment == 1 && work[start] == '.')) continue;
         if (segment == 2 && work[start] == '.' && work[start + 1] == '.') {
-            while (out > 0) {
+            while (out > root) {
                 if (work[--out] == '\\') break;
             }
             continue;
         }
+        if (i < joined) {
+            if (work[start + segment - 1] == '.') --segment;
+        } else {
+            while (segment > 0 && (work[start + segment - 1] == '.' || work[start + segment - 1] == ' ')) {
+                --segment;
+            }
+        }
+        if (segment == 0) continue;
         work[out] = '\\';
         lastSegment = out + 1;
         std::memmove(work + out + 1, work + start, segment);
         out += 1 + segment;
     }
-    if (out == 0 || IsSeparator(name[nameLength - 1])) work[out++] = '\\';
+    if (out == root || IsSeparator(name[nameLength - 1])) work[out++] = '\\';
     work[out] = '\0';
 
     std::uint32_t result;
@@ -294,10 +323,81 @@ int PosixFileStatus(const char* name, FileStatus* status) {
     return 0;
 }
 
-__attribute__((format(printf, 3, 0))) int PosixFormatPrint(char* buffer, std::size_t size,
-                                                            const char* format, va_list args) {
+// msvcrt's reading of a format, spelled for glibc: the size modifiers F, L and N change
+// nothing; 'h' before s, S, c or C means single-byte, 'l' means wide, and S and C alone are
+// wide; 'l' before an integer conversion is the 32-bit long of Windows, an int here; and %p
+// prints the pointer's hexadecimal digits in capitals, all of them, precision ignored.
+// `out` has room for 4 * strlen(format) + 1 bytes: no specification grows more than that.
+void TranslateFormat(const char* format, char* out) {
+    const char* p = format;
+    while (*p != '\0') {
+        if (*p != '%') {
+            *out++ = *p++;
+            continue;
+        }
+        *out++ = *p++;
+        if (*p == '%') {
+            *out++ = *p++;
+            continue;
+        }
+        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0' || *p == '*') *out++ = *p++;
+        while (*p >= '0' && *p <= '9') *out++ = *p++;
+        const char* precision = nullptr;
+        if (*p == '.') {
+            precision = p++;
+            if (*p == '*') ++p;
+            while (*p >= '0' && *p <= '9') ++p;
+        }
+        const char* precisionEnd = p;
+        char size = '\0';
+        if (*p == 'F' || *p == 'L' || *p == 'N') {
+            ++p;
+        } else if (*p == 'h' || *p == 'l') {
+            size = *p++;
+        }
+        const char type = *p;
+        if (type == '\0') break;
+        ++p;
+        if (type == 'p') {
+            // The digits a pointer has; a precision taken through '*' keeps its argument.
+            if (precision != nullptr && precision[1] == '*') {
+                *out++ = '.';
+                *out++ = '*';
+            } else {
+                out += std::sprintf(out, ".%zu", 2 * sizeof(void*));
+            }
+            *out++ = 'l';
+            *out++ = 'X';
+            continue;
+        }
+        for (const char* c = precision; c != nullptr && c < precisionEnd; ++c) *out++ = *c;
+        const bool text = type == 's' || type == 'S' || type == 'c' || type == 'C';
+        if (text) {
+            const bool wide = size == 'l' || (size == '\0' && (type == 'S' || type == 'C'));
+            if (wide) *out++ = 'l';
+            *out++ = type == 'S' ? 's' : type == 'C' ? 'c' : type;
+            continue;
+        }
+        if (size == 'h') *out++ = 'h';
+        *out++ = type;
+    }
+    *out = '\0';
+}
+
+int PosixFormatPrint(char* buffer, std::size_t size, const char* format, va_list args) {
     if (buffer == nullptr || size == 0 || format == nullptr) return -1;
-    return std::vsnprintf(buffer, size, format, args);
+    char* translated = static_cast<char*>(std::malloc(4 * std::strlen(format) + 1));
+    if (translated == nullptr) {
+        buffer[0] = '\0';
+        return -1;
+    }
+    TranslateFormat(format, translated);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int printed = std::vsnprintf(buffer, size, translated, args);
+#pragma GCC diagnostic pop
+    std::free(translated);
+    return printed;
 }
 
 const char* PosixFindSubstring(const char* text, const char* pattern) {

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +77,9 @@ const char* Win32FindChar(const char* text, int c) {
 
 int Win32ParseDecimal(const char* text) { return std::atoi(text); }
 
-int Win32IsDigit(int c) { return c >= 0 && c <= 255 ? std::isdigit(c) : 0; }
+// The range itself, not the runtime's isdigit, which follows a locale the host process may
+// have set and then also answers for characters such as superscript digits.
+int Win32IsDigit(int c) { return c >= '0' && c <= '9' ? 1 : 0; }
 
 std::size_t Win32WideLength(const wchar_t* text) {
     return text == nullptr ? 0 : std::wcslen(text);

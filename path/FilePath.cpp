@@ -9,12 +9,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == kBackslash || c == kSlash; }
 
-// target := text, unless the heap could not hold the copy; then target keeps its text.
-void AssignText(String& target, const char* text) {
-    const String copy(text);
-    if (copy.Length() == MeasureText(text)) target.Assign(copy);
-}
-
 }  // namespace
 
 FilePath::FilePath() = default;
@@ -46,6 +40,8 @@ FilePath& FilePath::Assign(const String& text) {
 }
 
 void FilePath::Append(const String& name) {
+    // A path that lost its text stays lost: "\" + name would name another file.
+    if (FullText.IsLost()) return;
     const String tail = Concat("\\", name);
     if (FullText.IsEmpty()) {
         FullText.Assign(tail);
@@ -70,21 +66,20 @@ void FilePath::ReplaceChar(char find, char put) {
 
 void FilePath::ConvertSlashes() { ReplaceChar(kSlash, kBackslash); }
 
+// In place, in FullText's own block: the text only ever shrinks, and every character is
+// looked at, with its successor, before anything is written over it. So the collapse needs
+// no heap and a dry heap cannot leave a path uncollapsed.
 void FilePath::CollapseSeparators() {
     const std::int32_t length = FullText.Length();
     if (length < 4) return;
-    char* buffer = static_cast<char*>(host::HeapAllocate(static_cast<std::size_t>(length) + 1));
-    if (buffer == nullptr) return;
-    const char* text = FullText.Text();
-    std::int32_t kept = 0;
-    buffer[kept++] = text[0];
+    char* const text = FullText.OpenBuffer(length);  // at the current length: never moves
+    if (text == nullptr) return;
+    std::int32_t kept = 1;  // the first character always stays
     for (std::int32_t i = 1; i <= length - 2; ++i) {
-        if (!(IsSeparator(text[i]) && IsSeparator(text[i + 1]))) buffer[kept++] = text[i];
+        if (!(IsSeparator(text[i]) && IsSeparator(text[i + 1]))) text[kept++] = text[i];
     }
-    buffer[kept++] = text[length - 1];
-    buffer[kept] = '\0';
-    AssignText(FullText, buffer);
-    host::HeapRelease(buffer);
+    text[kept++] = text[length - 1];
+    FullText.CloseBuffer(kept);
 }
 
 void FilePath::ResolveFull(const String& text) {
@@ -103,7 +98,8 @@ void FilePath::ResolveFull(const String& text) {
     // 260 or more is the size the host would have needed: the area holds no result then.
     if (resolved == 0 || resolved >= static_cast<std::uint32_t>(kFullPathAreaSize)) return;
     area[kFullPathAreaSize - 1] = '\0';
-    AssignText(FullText, area);
+    // Not kept on a dry heap: the unresolved text would be read against another directory.
+    FullText.Assign(String(area));
 }
 
 void FilePath::RemoveDotSegments() {
@@ -145,8 +141,16 @@ int FilePath::QueryStatus(host::FileStatus* record) const {
     if (host::QueryFileStatus(FullText.Text(), record) == 0) return 0;
     const std::int32_t length = FullText.Length();
     if (length < 2 || !IsSeparator(FullText.At(length - 1))) return -1;
+    // The retry's copy: on the stack when it fits the platform's path limit, so that a dry
+    // heap cannot turn a manual that is there into one that is not.
+    if (length <= kFullPathAreaSize) {
+        char shorter[kFullPathAreaSize];
+        std::memcpy(shorter, FullText.Text(), static_cast<std::size_t>(length) - 1);
+        shorter[length - 1] = '\0';
+        return host::QueryFileStatus(shorter, record) == 0 ? 0 : -1;
+    }
     const String shorter = FullText.Left(length - 1);
-    if (shorter.IsEmpty()) return -1;  // no block for the copy
+    if (shorter.IsLost()) return -1;
     return host::QueryFileStatus(shorter.Text(), record) == 0 ? 0 : -1;
 }
 

@@ -76,8 +76,8 @@ TEST(ConcurrencyTest, ManyThreadsShareTheEmptyText) {
                 path.ConvertSlashes();
                 path.RemoveDotSegments();
                 path.Append(String());
-                if (!empty.IsShared() || empty.Text()[0] != '\0' || copy.Length() != 0 ||
-                    !grown.IsShared()) {
+                if (empty.OwnsBlock() || empty.Text()[0] != '\0' || copy.Length() != 0 ||
+                    grown.OwnsBlock()) {
                     ++wrong;
                 }
             }

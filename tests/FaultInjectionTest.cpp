@@ -1,10 +1,11 @@
 // An exhausted heap at every point: the k-th heap allocation of a call or an operation
 // fails (alone, or with every later one). Nothing crashes or leaks, LaunchPDF still
-// returns 0, and the user still gets a message box or the shell request.
+// returns 0, and what the user sees is what the fault-free call shows, or nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "launcher/zeruviva.h"
 #include "path/FilePath.h"
@@ -45,32 +46,58 @@ void ForEveryFailure(HostSeam& seam, Failing mode, const std::function<void()>& 
     }
 }
 
+// What the user saw of one call: the shell requests and boxes, as kind and text.
+std::vector<std::string> Outcome(const HostSeam& seam) {
+    std::vector<std::string> seen;
+    for (const testing::ShellCall& call : seam.ShellCalls()) seen.push_back("open " + call.file);
+    for (const testing::MessageBoxCall& box : seam.MessageBoxes()) {
+        seen.push_back("box [" + box.caption + "] " + box.text);
+    }
+    return seen;
+}
+
 class LaunchFaultTest : public ::testing::TestWithParam<Failing> {
 protected:
     TempDirectory dir;
     HostSeam seam;
     void SetUp() override {
         dir.WriteFile("manuals/guide.pdf", "%PDF-1.4\n");
+        dir.WriteFile("manuals/sub/deep.pdf", "%PDF-1.4\n");
         dir.WriteSettings("manuals");
     }
-    void ExpectEveryFailureAnswered(const char* name) {
+    // For every k: the call does what the fault-free call does, or shows nothing at all;
+    // it never opens or names another path, and never shows another box.
+    void ExpectEveryFailureSound(const char* name) {
+        seam.Reset();
+        EXPECT_EQ(LaunchPDF(name), 0);
+        const std::vector<std::string> faultFree = Outcome(seam);
+        ASSERT_EQ(faultFree.size(), 1u);
         ForEveryFailure(seam, GetParam(),
                         [name] { EXPECT_EQ(LaunchPDF(name), 0); },
-                        [this](std::size_t k) {
-                            EXPECT_EQ(seam.MessageBoxes().size() + seam.ShellCalls().size(), 1u)
-                                << "allocation " << k << ": the user hears of it once";
+                        [this, &faultFree](std::size_t k) {
+                            const std::vector<std::string> seen = Outcome(seam);
+                            if (!seen.empty()) {
+                                EXPECT_EQ(seen, faultFree) << "allocation " << k;
+                            }
                         });
     }
 };
 
-TEST_P(LaunchFaultTest, AManualThatIsThere) { ExpectEveryFailureAnswered("guide.pdf"); }
+TEST_P(LaunchFaultTest, AManualThatIsThere) { ExpectEveryFailureSound("guide.pdf"); }
 
-TEST_P(LaunchFaultTest, AManualThatIsMissing) { ExpectEveryFailureAnswered("absent.pdf"); }
+TEST_P(LaunchFaultTest, AManualThatIsMissing) { ExpectEveryFailureSound("absent.pdf"); }
 
 TEST_P(LaunchFaultTest, TheMissingSetting) {
     dir.WriteSettings("none");
-    ExpectEveryFailureAnswered("guide.pdf");
+    ExpectEveryFailureSound("guide.pdf");
 }
+
+TEST_P(LaunchFaultTest, ADirectoryWithDoubledSeparators) {
+    dir.WriteSettings("manuals//sub/");
+    ExpectEveryFailureSound("deep.pdf");
+}
+
+TEST_P(LaunchFaultTest, ANameWithATrailingSeparator) { ExpectEveryFailureSound("guide.pdf\\"); }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LaunchFaultTest,
                          ::testing::Values(Failing::OnlyThat, Failing::ThatAndLater),
@@ -79,13 +106,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, LaunchFaultTest,
                                                                     : std::string("AllLaterFail");
                          });
 
-// A String or FilePath whose block could not be had is valid and empty, or keeps its old
-// text; every invariant holds either way.
+// A String or FilePath whose block could not be had is valid and empty (lost), or keeps
+// its old text; every invariant holds either way.
 void ExpectValid(const String& s) {
     EXPECT_GE(s.Length(), 0);
     EXPECT_LE(s.Length(), s.Capacity());
     EXPECT_EQ(s.Text()[s.Length()], '\0');
-    EXPECT_EQ(s.IsShared(), s.Capacity() == 0);
+    EXPECT_EQ(s.OwnsBlock(), s.Capacity() > 0);
 }
 
 struct Operation {

@@ -87,7 +87,7 @@ TEST(FromBaseTest, TheRemovalTakesNoHeapAndAppendFollowsTheShortText) {
 TEST(FromBaseTest, AnEmptyTextIsLeftAlone) {
     FilePath path;
     path.RemoveDotSegments();
-    EXPECT_TRUE(path.FullText.IsShared());
+    EXPECT_FALSE(path.FullText.OwnsBlock());
 }
 
 // Generated paths of names, dots and separators: the step always ends, never grows the

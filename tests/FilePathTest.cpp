@@ -56,21 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
         CollapseCase{"an empty text stays empty", "", ""},
         CollapseCase{"no separators, nothing changes", "abcdef", "abcdef"}));
 
-TEST(FilePathTest, CollapseOnADryHeapKeepsTheText) {
+// The collapse works in FullText's own block: a dry heap cannot leave a path uncollapsed,
+// and so cannot make one call's path differ from another's.
+TEST(FilePathTest, CollapseNeedsNoHeap) {
     HostSeam seam;
     FilePath path = Exactly("C:\\a\\\\b");
+    const char* block = path.FullText.Text();
+    seam.Reset();
     seam.FailAllocationsFrom(1);
     path.CollapseSeparators();
-    EXPECT_STREQ(path.FullText.Text(), "C:\\a\\\\b");
-}
-
-TEST(FilePathTest, CollapseTakesOneExactBuffer) {
-    FilePath path = Exactly("C:\\a\\\\b");
-    HostSeam seam;
-    path.CollapseSeparators();
-    ASSERT_FALSE(seam.AllocationSizes().empty());
-    EXPECT_EQ(seam.AllocationSizes()[0], 8u) << "length + 1";
-    EXPECT_EQ(seam.Allocations(), seam.Releases());
+    EXPECT_STREQ(path.FullText.Text(), "C:\\a\\b");
+    EXPECT_EQ(path.FullText.Text(), block);
+    EXPECT_EQ(path.FullText.Length(), 6);
+    EXPECT_EQ(seam.Allocations(), 0u);
 }
 
 TEST(FilePathTest, ConvertSlashesTurnsEverySlashInPlace) {
@@ -81,7 +79,7 @@ TEST(FilePathTest, ConvertSlashesTurnsEverySlashInPlace) {
     EXPECT_EQ(path.FullText.Text(), block);
     FilePath empty;
     empty.ConvertSlashes();
-    EXPECT_TRUE(empty.FullText.IsShared());
+    EXPECT_FALSE(empty.FullText.OwnsBlock());
 }
 
 class ResolveTest : public ::testing::Test {

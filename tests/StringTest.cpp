@@ -31,7 +31,7 @@ TEST_F(StringTest, EmptyStringsPointAtTheSharedTextAndNeverAllocate) {
     EXPECT_EQ(seam.Allocations(), allocationsBefore);
     for (const String* s : std::initializer_list<const String*>{&fromDefault, &fromNull, &fromEmpty, &copyOfEmpty, &emptied, &more[0],
                             &more[1], &more[2], &more[3]}) {
-        EXPECT_TRUE(s->IsShared());
+        EXPECT_FALSE(s->OwnsBlock());
         EXPECT_EQ(s->Length(), 0);
         EXPECT_EQ(s->Capacity(), 0);
         EXPECT_EQ(s->Text(), fromDefault.Text());
@@ -98,14 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         AssignCase{"capacity 3 assigned exactly 3 characters stays", 3, "xyz", 3, true}));
 
-TEST_F(StringTest, AssigningAnEmptyStringKeepsTheBlockButACopyOfItIsShared) {
+TEST_F(StringTest, AssigningAnEmptyStringKeepsTheBlockButACopyOfItOwnsNone) {
     String s("some text");
     s.Assign(String());
     EXPECT_EQ(s.Length(), 0);
     EXPECT_EQ(s.Capacity(), 9);
-    EXPECT_FALSE(s.IsShared());
+    EXPECT_TRUE(s.OwnsBlock());
     const String copy(s);
-    EXPECT_TRUE(copy.IsShared());
+    EXPECT_FALSE(copy.OwnsBlock());
 }
 
 TEST_F(StringTest, AssigningAStringToItselfChangesNothing) {
@@ -171,7 +171,7 @@ TEST_F(StringTest, AppendingToTheSharedTextLeavesItAlone) {
     String s;
     s.Append("");
     s.Append(String());
-    EXPECT_TRUE(s.IsShared());
+    EXPECT_FALSE(s.OwnsBlock());
     EXPECT_EQ(seam.Allocations(), 0u);
 }
 
@@ -184,7 +184,7 @@ TEST_F(StringTest, ConcatJoinsIntoOneExactBlock) {
     EXPECT_STREQ(fromNull.Text(), "def");
     EXPECT_NE(fromNull.Text(), tail.Text());
     const String bothEmpty = Concat("", String());
-    EXPECT_TRUE(bothEmpty.IsShared());
+    EXPECT_FALSE(bothEmpty.OwnsBlock());
 }
 
 TEST_F(StringTest, LeftTakesAtMostTheWholeText) {
@@ -192,15 +192,15 @@ TEST_F(StringTest, LeftTakesAtMostTheWholeText) {
     EXPECT_STREQ(s.Left(2).Text(), "ab");
     EXPECT_EQ(s.Left(2).Capacity(), 2);
     EXPECT_STREQ(s.Left(99).Text(), "abcdef");
-    EXPECT_TRUE(s.Left(0).IsShared());
-    EXPECT_TRUE(s.Left(-5).IsShared());
+    EXPECT_FALSE(s.Left(0).OwnsBlock());
+    EXPECT_FALSE(s.Left(-5).OwnsBlock());
 }
 
 TEST_F(StringTest, OpenBufferKeepsTheTextWhenItFits) {
     String shared;
     EXPECT_EQ(shared.OpenBuffer(0), shared.Text());
     EXPECT_EQ(shared.OpenBuffer(-3), shared.Text());
-    EXPECT_TRUE(shared.IsShared());
+    EXPECT_FALSE(shared.OwnsBlock());
 
     String s("abc");
     const char* block = s.Text();
@@ -227,9 +227,12 @@ TEST_F(StringTest, CloseBufferMeasuresWhatWasWritten) {
     EXPECT_EQ(s.Length(), 4);
     s.CloseBuffer(2);
     EXPECT_STREQ(s.Text(), "wx");
+#ifdef NDEBUG
+    // Beyond the caller's limit: an assertion in debug builds, kept within it in release.
     s.CloseBuffer(500);
     EXPECT_EQ(s.Length(), 10) << "kept within the capacity";
     EXPECT_EQ(s.Text()[10], '\0');
+#endif
 }
 
 struct CompareCase {
@@ -291,35 +294,59 @@ TEST_F(StringTest, EveryBlockGoesBackToTheHeap) {
     EXPECT_EQ(seam.LiveBytes(), 0u);
 }
 
-// With the heap dry, every operation leaves a valid, empty String and writes nowhere.
-TEST_F(StringTest, ADryHeapLeavesStringsValidAndEmpty) {
+// With the heap dry, every operation leaves a valid, empty, lost String and writes nowhere.
+TEST_F(StringTest, ADryHeapLeavesStringsValidEmptyAndLost) {
     String held("held");
     seam.FailAllocationsFrom(1);
     const String made("text");
-    EXPECT_TRUE(made.IsShared());
+    EXPECT_TRUE(made.IsLost());
+    EXPECT_FALSE(made.OwnsBlock());
     const String copied(held);
-    EXPECT_TRUE(copied.IsShared());
+    EXPECT_TRUE(copied.IsLost());
 
-    String assigned("ab");  // fails too: empty
+    String assigned("ab");  // fails too: lost
     assigned.Assign(String("longer text"));
-    EXPECT_TRUE(assigned.IsShared());
+    EXPECT_TRUE(assigned.IsLost());
 
-    String appended = held;  // a copy fails: empty
-    EXPECT_TRUE(appended.IsShared());
     held.Append(" and more");
-    EXPECT_TRUE(held.IsShared());
+    EXPECT_TRUE(held.IsLost());
     EXPECT_EQ(held.Length(), 0);
 
     String opened;
     EXPECT_EQ(opened.OpenBuffer(10), nullptr);
-    EXPECT_TRUE(opened.IsShared());
+    EXPECT_TRUE(opened.IsLost());
 
     String formatted;
     formatted.Format("%s", "value");
-    EXPECT_TRUE(formatted.IsShared());
-    EXPECT_EQ(Concat("a", String()).Length(), 0);
+    EXPECT_TRUE(formatted.IsLost());
+    EXPECT_TRUE(Concat("a", String()).IsLost());
     EXPECT_EQ(seam.LiveBytes(), 0u);
     EXPECT_EQ(String().Text()[0], '\0');
+    EXPECT_FALSE(String().IsLost()) << "an empty String needs no block and loses nothing";
+}
+
+// A text built from a lost one is lost too, so that a path missing its front is never
+// taken for a shorter path; a whole new text ends the loss.
+TEST_F(StringTest, LossIsCatchingUntilAWholeTextReplacesIt) {
+    seam.FailOneAllocation(1);
+    const String lost("abc");
+    ASSERT_TRUE(lost.IsLost());
+    EXPECT_TRUE(String(lost).IsLost());
+    EXPECT_TRUE(lost.Left(2).IsLost());
+    EXPECT_TRUE(Concat("\\", lost).IsLost());
+    String target("keep");
+    target.Assign(lost);
+    EXPECT_TRUE(target.IsLost());
+    target.Append("more");
+    EXPECT_TRUE(target.IsLost()) << "appending to a lost text leaves it lost";
+    target.Assign(String(""));
+    EXPECT_FALSE(target.IsLost());
+    String grows("x");
+    grows.Append(lost);
+    EXPECT_TRUE(grows.IsLost());
+    grows.Empty();
+    EXPECT_FALSE(grows.IsLost());
+    EXPECT_EQ(seam.LiveBytes(), 0u);
 }
 
 }  // namespace

@@ -6,19 +6,23 @@
 // doubles. On x86-64 those all travel in registers, each class in its own order, so the
 // estimate and the printer always read the argument each conversion was given.
 //
-// Within the estimate's limits (each conversion printing no more than its own estimate)
-// the estimate of the whole is never below the printed length. Outside them (null texts,
-// widths above precisions, 'S' with narrow texts, long fixed-point numbers) the print is
-// cut at the block: AddressSanitizer sees any byte written beyond it.
+// Within the estimate's limits, as the class states them (no null text, no 'S' without a
+// size modifier, no width above a non-zero precision of a text or character conversion,
+// no floating conversion longer than max(128, width + precision)), the estimate is never
+// below what the host's print writes, and the String holds that text whole. Outside them
+// the print is cut at the block: AddressSanitizer sees any byte written beyond it. The
+// code page is UTF-8, so that wide text prints several bytes a unit.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <clocale>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <algorithm>
 
+#include "host/HostServices.h"
 #include "tests/support/EstimateOf.h"
 #include "text/String.h"
 
@@ -29,6 +33,7 @@ namespace {
 using zeruviva::String;
 
 constexpr int kIntegerSlots = 4;
+constexpr std::int32_t kLargestEstimate = INT32_MAX - 1;  // saturated: beyond the limits
 constexpr int kDoubleSlots = 8;
 
 // Texts that read as narrow and as wide text alike, and counters for %n.
@@ -36,7 +41,7 @@ wchar_t g_texts[kIntegerSlots][48];
 long long g_counters[kIntegerSlots][2];
 
 void ResetTexts() {
-    const wchar_t* samples[] = {L"abc", L"", L"\x80\xff path\\x.pdf", L"%s%n%%"};
+    const wchar_t* samples[] = {L"abc", L"", L"\x80\xff\x20ac path\\x.pdf", L"%s%n%%"};
     for (int i = 0; i < kIntegerSlots; ++i) {
         std::memset(g_texts[i], 0, sizeof g_texts[i]);
         std::wcsncpy(g_texts[i], samples[i], 47);
@@ -63,12 +68,25 @@ struct Conversion {
 
 using zeruviva::testing::EstimateOf;
 
+// What the host's print writes for a format, measured in a buffer larger than any decoded
+// format can print (at most 600 characters of format, each conversion a few hundred).
+char g_printed[1 << 20];
+int Printed(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = zeruviva::host::PlatformServices().FormatPrint(g_printed, sizeof g_printed,
+                                                                 format, args);
+    va_end(args);
+    return n;
+}
+
 #define ZV_ARGS(a)                                                                      \
     (a).integers[0], (a).integers[1], (a).integers[2], (a).integers[3], (a).doubles[0], \
         (a).doubles[1], (a).doubles[2], (a).doubles[3], (a).doubles[4], (a).doubles[5], \
         (a).doubles[6], (a).doubles[7]
 
 // Decodes one conversion, or returns false when its arguments would not fit the slots left.
+// `outsideLimits` is set when the conversion breaks one of the estimate's stated limits.
 bool DecodeConversion(FuzzedDataProvider& input, const Arguments& used, Conversion* out,
                       bool* outsideLimits) {
     static const char kConversions[] = "cCsSeEfgGdiouxXpn";
@@ -84,26 +102,35 @@ bool DecodeConversion(FuzzedDataProvider& input, const Arguments& used, Conversi
     for (int i = 0; i < 5; ++i) {
         if ((flags >> i) & 1) spec += kFlags[i];
     }
+    int width = 0;
+    int precision = 0;
     if ((flags >> 5) & 1) {
         spec += '*';
-        if (!takeInteger(input.ConsumeIntegralInRange<int>(0, 300))) return false;
-    } else if (const int width = input.ConsumeIntegralInRange<int>(0, 40); width > 0) {
-        spec += std::to_string(width * (width > 30 ? 10 : 1));
+        width = input.ConsumeIntegralInRange<int>(0, 300);
+        if (!takeInteger(width)) return false;
+    } else if (width = input.ConsumeIntegralInRange<int>(0, 40); width > 0) {
+        width *= width > 30 ? 10 : 1;
+        spec += std::to_string(width);
     }
     if ((flags >> 6) & 1) {
         spec += '.';
+        precision = input.ConsumeIntegralInRange<int>(0, 300);
         if ((flags >> 7) & 1) {
             spec += '*';
-            if (!takeInteger(input.ConsumeIntegralInRange<int>(0, 300))) return false;
+            if (!takeInteger(precision)) return false;
         } else {
-            spec += std::to_string(input.ConsumeIntegralInRange<int>(0, 300));
+            spec += std::to_string(precision);
         }
     }
-    const int modifier = input.ConsumeIntegralInRange<int>(0, 2);
-    if (modifier == 1) spec += 'h';
-    if (modifier == 2) spec += 'l';
+    static const char kModifiers[] = {'\0', 'h', 'l', 'F', 'L', 'N'};
+    const char modifier = kModifiers[input.ConsumeIntegralInRange<int>(0, 5)];
+    if (modifier != '\0') spec += modifier;
     const char conversion = kConversions[input.ConsumeIntegralInRange<int>(0, 16)];
     spec += conversion;
+    const bool textual = conversion == 'c' || conversion == 'C' || conversion == 's' || conversion == 'S';
+    if (textual && precision != 0 && width > precision) *outsideLimits = true;
+    const bool narrowModifier = modifier != 'l' && modifier != 'h';
+    if (conversion == 'S' && narrowModifier) *outsideLimits = true;  // wide to the print only
     switch (conversion) {
     case 's':
     case 'S': {
@@ -128,6 +155,10 @@ bool DecodeConversion(FuzzedDataProvider& input, const Arguments& used, Conversi
     case 'G':
         if (used.doubleCount + a.doubleCount >= kDoubleSlots) return false;
         a.doubles[a.doubleCount++] = input.ConsumeFloatingPoint<double>();
+        // A value of very large magnitude in fixed point prints beyond the estimate.
+        if (Printed(spec.c_str(), ZV_ARGS(a)) > std::max(128, width + precision)) {
+            *outsideLimits = true;
+        }
         break;
     default:  // c, C and the integer conversions
         if (!takeInteger(input.ConsumeIntegral<int>())) return false;
@@ -155,13 +186,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Conversion conversion;
         if (!DecodeConversion(input, all, &conversion, &outsideLimits)) break;
-        // Each conversion alone must print within its own estimate for the whole to be
-        // within the limits.
-        ResetTexts();
-        const int alone = std::snprintf(nullptr, 0, conversion.spec.c_str(), ZV_ARGS(conversion.arguments));
-        if (alone < 0 || alone > EstimateOf(conversion.spec.c_str(), ZV_ARGS(conversion.arguments))) {
-            outsideLimits = true;
-        }
         format += conversion.spec;
         for (int i = 0; i < conversion.arguments.integerCount; ++i) {
             all.integers[all.integerCount++] = conversion.arguments.integers[i];
@@ -174,20 +198,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResetTexts();
     const std::int32_t estimate = EstimateOf(format.c_str(), ZV_ARGS(all));
     ResetTexts();
-    const int printed = std::snprintf(nullptr, 0, format.c_str(), ZV_ARGS(all));
+    const int printed = Printed(format.c_str(), ZV_ARGS(all));
+    const std::string expected = printed >= 0 ? std::string(g_printed) : std::string();
     ResetTexts();
     String s;
     s.Format(format.c_str(), ZV_ARGS(all));
 
     if (s.Length() > s.Capacity() || s.Text()[s.Length()] != '\0') __builtin_trap();
     if (s.Capacity() != 0 && s.Capacity() < estimate) __builtin_trap();
-    if (!outsideLimits && printed >= 0) {
+    if (!outsideLimits && printed >= 0 && estimate < kLargestEstimate) {
         if (estimate < printed) __builtin_trap();
         // Within the limits the whole text fits, up to its first NUL.
-        std::vector<char> expected(static_cast<std::size_t>(printed) + 1);
-        ResetTexts();
-        std::snprintf(expected.data(), expected.size(), format.c_str(), ZV_ARGS(all));
-        if (std::strcmp(expected.data(), s.Text()) != 0) __builtin_trap();
+        if (expected != s.Text()) __builtin_trap();
     }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::setlocale(LC_ALL, "C.UTF-8");
     return 0;
 }

@@ -1,0 +1,53 @@
+// LaunchDecision: what a LaunchPDF call does with a name, decided without doing it.
+//
+// The export runs the decision and then does only what its verdict says: open the manual
+// path through the shell, or show one of the two boxes, or nothing. Keeping the decision
+// apart lets a diagnostic host run the very same steps and report them instead.
+#ifndef ZERUVIVA_LAUNCHER_LAUNCHDECISION_H
+#define ZERUVIVA_LAUNCHER_LAUNCHDECISION_H
+
+#include "path/FilePath.h"
+#include "text/String.h"
+
+namespace zeruviva {
+
+// The settings the decision reads, and the fixed texts of what it leads to.
+constexpr const char kSettingsFile[] = "tavo.ini";
+constexpr const char kSettingsSection[] = "help";
+constexpr const char kSettingsKey[] = "pdfs";
+// The default and, at once, the marker of a directory that is not configured.
+constexpr const char kNotConfigured[] = "none";
+constexpr int kValueAreaSize = 1024;
+
+constexpr const char kShellVerb[] = "open";
+constexpr const char kShellDirectory[] = "c:\\";
+
+constexpr const char kCaption[] = "ZeruViva Error";
+constexpr const char kMissingSettingMessage[] =
+    "Unable to get \"PDFS\" entry in [Help] section from tavo.ini.\nUnabled to find manual.";
+constexpr const char kMissingFileTemplate[] = "The PDF file \"%s\" does not exist.\nUnable to display.";
+
+enum class Verdict {
+    kOpen,            // the manual path names a regular file: the shell opens it
+    kMissingSetting,  // no setting, or exactly "none": the missing-setting box
+    kMissingFile,     // nothing, or no regular file, at the manual path: the missing-file box
+    kNothing,         // the heap ran dry on the way: no text can be trusted, nothing is shown
+};
+
+// What the decision saw on its way, for a diagnostic host; the export passes none.
+struct LaunchSteps {
+    String value;         // the setting as the lookup gave it
+    FilePath directory;   // the manual path before the name was appended
+    int status = -1;      // the status query of the manual path (0 or -1)
+    unsigned mode = 0;    // its mode when the query succeeded
+    int retried = 0;      // 1 when only the query without the trailing separator succeeded
+};
+
+// Decides what a call with `name` (null counts as "") does. `manualPath`, an empty
+// FilePath, receives the path that is opened or reported; `steps`, when not null, what was
+// seen on the way.
+Verdict DecideLaunch(const char* name, FilePath& manualPath, LaunchSteps* steps);
+
+}  // namespace zeruviva
+
+#endif  // ZERUVIVA_LAUNCHER_LAUNCHDECISION_H
