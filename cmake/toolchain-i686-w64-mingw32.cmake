@@ -1,15 +1,4 @@
-# Cross-building the 32-bit Windows DLL on Linux with mingw-w64 (Debian's g++-mingw-w64-i686).
-set(CMAKE_SYSTEM_NAME Windows)
+# zeruviva.dll for 32-bit Windows (x86), cross-built with Debian's g++-mingw-w64-i686.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(ZERUVIVA_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${ZERUVIVA_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${ZERUVIVA_MINGW_PREFIX}-g++)
-set(CMAKE_RC_COMPILER ${ZERUVIVA_MINGW_PREFIX}-windres)
-set(CMAKE_OBJDUMP ${ZERUVIVA_MINGW_PREFIX}-objdump)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${ZERUVIVA_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-w64.cmake)

@@ -1,13 +1,12 @@
 // TempDirectory: per-test directories on the real disk.
 #include "tests/support/TempDirectory.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace zeruviva {
@@ -23,9 +22,19 @@ std::string ToLibraryPath(const std::string& path) {
 
 TempDirectory::TempDirectory() {
     previous_ = std::filesystem::current_path().string();
-    std::string pattern = (std::filesystem::temp_directory_path() / "zv-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = std::filesystem::canonical(pattern).string();
+    // A name no other test of this or another run holds: created, not just looked up.
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "zv-%08x-%u", random(), counter++);
+        const std::filesystem::path candidate = std::filesystem::temp_directory_path() / name;
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = std::filesystem::canonical(candidate).string();
+            break;
+        }
+        if (attempt > 100) throw std::runtime_error("no temporary directory could be made");
+    }
     std::filesystem::current_path(path_);
 }
 

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in the test run's own 32-bit prefix.
+# Runs a Windows program under Wine in the test run's own prefix, 32-bit (win32) or
+# 64-bit (win64).
 #
-#   wine-run.sh PREFIX --fresh                      make the prefix anew
-#   wine-run.sh PREFIX --stop                       end this prefix's Wine server
-#   wine-run.sh PREFIX [--register-viewer EXE] PROGRAM [ARGS...]
+#   wine-run.sh PREFIX ARCH --fresh                      make the prefix anew
+#   wine-run.sh PREFIX ARCH --stop                       end this prefix's Wine server
+#   wine-run.sh PREFIX ARCH [--register-viewer EXE] PROGRAM [ARGS...]
 #
 # --register-viewer makes EXE the program the shell opens ".pdf" documents with.
 # The browser bridge is off, so nothing the shell starts leaves the prefix, and without
 # DISPLAY a message box returns at once instead of waiting for a click.
 set -euo pipefail
 prefix=$1
-shift
-export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all
+arch=$2
+shift 2
+export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 
