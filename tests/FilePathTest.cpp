@@ -134,13 +134,14 @@ TEST_F(ResolveTest, A260CharacterTextKeepsItsNormalisedForm) {
               std::string(130, 'a') + "\\" + std::string(129, 'b'));
 }
 
-// A result that needs more than the work area comes back as the size needed; the
-// normalised text stays then too.
+// A result that needs more than the work area comes back as the size needed (Windows and
+// the POSIX stand-in) or as 0 (Wine); the normalised text stays either way.
 TEST_F(ResolveTest, AResultTooLargeForTheAreaKeepsTheNormalisedText) {
     const std::string text = std::string(250, 'r') + "/x";
     const FilePath path(text.c_str());
     ASSERT_EQ(seam.FullPathCalls().size(), 1u);
-    EXPECT_GT(seam.FullPathCalls()[0].result, 260u);
+    const std::uint32_t result = seam.FullPathCalls()[0].result;
+    EXPECT_TRUE(result == 0 || result > 260u) << result;
     EXPECT_EQ(std::string(path.FullText.Text()), std::string(250, 'r') + "\\x");
 }
 

@@ -1,12 +1,18 @@
-// LaunchPDF end to end over the POSIX host services: a real temporary directory with a real
-// "tavo.ini" and real files; the shell request and the message box are recorded.
+// LaunchPDF end to end over the POSIX host services: every row of the call-case table
+// against a real temporary directory with a real "tavo.ini" and real files, the shell
+// request and the message box recorded; and what a sequence of calls does.
 #include "launcher/zeruviva.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-#include <string>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cases/LaunchCases.h"
+#include "tests/cases/Messages.h"
 #include "tests/support/HostSeam.h"
 #include "tests/support/TempDirectory.h"
 
@@ -14,15 +20,95 @@ namespace zeruviva {
 namespace {
 
 using testing::HostSeam;
+using testing::LaunchCase;
+using testing::Outcome;
 using testing::TempDirectory;
 
-const char kCaption[] = "ZeruViva Error";
-const char kMissingSetting[] =
-    "Unable to get \"PDFS\" entry in [Help] section from tavo.ini.\nUnabled to find manual.";
+const char* const kCaption = testing::kExpectedCaption;
+const char* const kMissingSetting = testing::kExpectedMissingSetting;
+std::string MissingFile(const std::string& path) { return testing::ExpectedMissingFile(path); }
 
-std::string MissingFile(const std::string& path) {
-    return "The PDF file \"" + path + "\" does not exist.\nUnable to display.";
+std::vector<LaunchCase> CasesHere() {
+    std::vector<LaunchCase> here;
+    for (const LaunchCase* c = testing::LaunchCasesBegin(); c != testing::LaunchCasesEnd(); ++c) {
+        if (testing::RunsHere(*c)) here.push_back(*c);
+    }
+    return here;
 }
+
+std::string Slashed(const std::string& libraryPath) {
+    std::string path = libraryPath;
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    return path;
+}
+
+class LaunchCaseTest : public ::testing::TestWithParam<LaunchCase> {
+protected:
+    TempDirectory dir;
+    HostSeam seam;
+};
+
+TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
+    const LaunchCase& c = GetParam();
+    const std::string root = dir.LibraryPath();
+    std::string made = c.made;
+    for (std::size_t start = 0; start < made.size();) {
+        std::size_t end = made.find(';', start);
+        if (end == std::string::npos) end = made.size();
+        const std::string entry = Slashed(made.substr(start, end - start));
+        if (!entry.empty() && entry.back() == '/') dir.MakeDirectory(entry);
+        else if (!entry.empty()) dir.WriteFile(entry, "%PDF-1.4\n");
+        start = end + 1;
+    }
+    const std::string current = std::string(c.current).empty() ? "" : Slashed(c.current) + "/";
+    dir.MakeDirectory(current.empty() ? "." : current);
+    const std::string settings = current + "tavo.ini";
+    if (c.settings == nullptr) {
+    } else if (std::string(c.settings) == "<directory>") {
+        dir.MakeDirectory(settings);
+    } else if (std::string(c.settings) == "<fifo>") {
+        ASSERT_EQ(mkfifo((dir.Path() + "/" + settings).c_str(), 0600), 0);
+    } else {
+        dir.WriteFile(settings, testing::Expand(c.settings, root));
+    }
+    std::filesystem::current_path(dir.Path() + "/" + current);
+    seam.Reset();
+
+    EXPECT_EQ(LaunchPDF(c.name), 0);
+
+    EXPECT_EQ(seam.Allocations(), seam.Releases()) << "every block of the call goes back";
+    EXPECT_EQ(seam.LiveBytes(), 0u);
+    const std::string path = testing::Expand(c.path, root);
+    const std::vector<testing::ShellCall> shells = seam.ShellCalls();
+    const std::vector<testing::MessageBoxCall> boxes = seam.MessageBoxes();
+    if (c.outcome == Outcome::kOpens) {
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+        ASSERT_EQ(shells.size(), 1u);
+        EXPECT_TRUE(shells[0].ownerIsNull);
+        EXPECT_EQ(shells[0].verb, "open");
+        EXPECT_EQ(shells[0].file, path);
+        EXPECT_TRUE(shells[0].parametersAreNull);
+        EXPECT_EQ(shells[0].directory, "c:\\");
+        EXPECT_EQ(shells[0].show, 9);
+        return;
+    }
+    EXPECT_TRUE(shells.empty()) << (shells.empty() ? "" : shells[0].file);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].ownerIsNull);
+    EXPECT_EQ(boxes[0].text, c.outcome == Outcome::kMissingSetting ? kMissingSetting : MissingFile(path));
+    EXPECT_EQ(boxes[0].caption, kCaption);
+    EXPECT_EQ(boxes[0].style, 0x10u);
+    if (c.outcome == Outcome::kMissingSetting) {
+        EXPECT_TRUE(seam.FullPathCalls().empty()) << "the name is not looked at";
+        EXPECT_TRUE(seam.StatusQueries().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LaunchCaseTest, ::testing::ValuesIn(CasesHere()));
+
+// ---- sequences of calls ------------------------------------------------------------------
 
 class LaunchPDFTest : public ::testing::Test {
 protected:
@@ -38,199 +124,42 @@ protected:
         return dir.LibraryPath() + "\\" + testing::ToLibraryPath(relative);
     }
 
-    // Calls LaunchPDF and checks that it returned 0 and gave every block back.
     void Launch(const char* name) {
-        const std::size_t releasesBefore = seam.Releases();
-        const std::size_t allocationsBefore = seam.Allocations();
+        seam.Reset();
         EXPECT_EQ(LaunchPDF(name), 0);
-        EXPECT_EQ(seam.Allocations() - allocationsBefore, seam.Releases() - releasesBefore)
-            << "every block of the call goes back";
-        EXPECT_EQ(seam.LiveBytes(), 0u);
+        EXPECT_EQ(seam.Allocations(), seam.Releases()) << "every block of the call goes back";
     }
 
-    void ExpectOpened(const std::string& file) const {
-        EXPECT_TRUE(seam.MessageBoxes().empty());
-        ASSERT_EQ(seam.ShellCalls().size(), 1u);
-        const testing::ShellCall call = seam.ShellCalls()[0];
-        EXPECT_TRUE(call.ownerIsNull);
-        EXPECT_EQ(call.verb, "open");
-        EXPECT_EQ(call.file, file);
-        EXPECT_TRUE(call.parametersAreNull);
-        EXPECT_EQ(call.directory, "c:\\");
-        EXPECT_EQ(call.show, 9);
-    }
-
-    void ExpectMessage(const std::string& text) const {
-        EXPECT_TRUE(seam.ShellCalls().empty());
-        ASSERT_EQ(seam.MessageBoxes().size(), 1u);
-        const testing::MessageBoxCall call = seam.MessageBoxes()[0];
-        EXPECT_TRUE(call.ownerIsNull);
-        EXPECT_EQ(call.text, text);
-        EXPECT_EQ(call.caption, kCaption);
-        EXPECT_EQ(call.style, 0x10u);
+    std::string Seen() const {
+        if (!seam.ShellCalls().empty()) return "open " + seam.ShellCalls()[0].file;
+        if (!seam.MessageBoxes().empty()) return "box " + seam.MessageBoxes()[0].text;
+        return "nothing";
     }
 };
-
-TEST_F(LaunchPDFTest, OpensAManualThatIsThere) {
-    dir.WriteSettings(dir.Path() + "/manuals");
-    Launch("guide.pdf");
-    ExpectOpened(Lib("manuals/guide.pdf"));
-}
-
-TEST_F(LaunchPDFTest, AMissingManualIsReportedWithItsFullPath) {
-    dir.WriteSettings(dir.Path() + "/manuals");
-    Launch("absent.pdf");
-    ExpectMessage(MissingFile(Lib("manuals/absent.pdf")));
-}
-
-struct SettingCase {
-    const char* sentence;
-    const char* settings;  // null: no settings file at all
-};
-
-void PrintTo(const SettingCase& c, std::ostream* out) { *out << c.sentence; }
-
-class MissingSettingTest : public LaunchPDFTest,
-                           public ::testing::WithParamInterface<SettingCase> {};
-
-TEST_P(MissingSettingTest, ShowsTheMissingSettingMessage) {
-    if (GetParam().settings != nullptr) dir.WriteFile("tavo.ini", GetParam().settings);
-    Launch("guide.pdf");
-    ExpectMessage(kMissingSetting);
-    EXPECT_TRUE(seam.StatusQueries().empty()) << GetParam().sentence;
-    EXPECT_TRUE(seam.FullPathCalls().empty()) << "the name is not looked at";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MissingSettingTest,
-    ::testing::Values(SettingCase{"no settings file", nullptr},
-                      SettingCase{"no [help] section", "[other]\npdfs=manuals\n"},
-                      SettingCase{"no pdfs key", "[help]\nother=manuals\n"},
-                      SettingCase{"the value none", "[help]\npdfs=none\n"},
-                      SettingCase{"the key in another section only",
-                                  "[help]\nx=1\n[more]\npdfs=manuals\n"}));
-
-TEST_F(LaunchPDFTest, TheMissingSettingPathIgnoresANullName) {
-    Launch(nullptr);
-    ExpectMessage(kMissingSetting);
-}
-
-TEST_F(LaunchPDFTest, NoneInAnotherCaseIsADirectoryName) {
-    dir.WriteSettings("None");
-    Launch("guide.pdf");
-    ExpectMessage(MissingFile(Lib("None/guide.pdf")));
-    seam.Reset();
-    dir.WriteFile("NONE/guide.pdf", "%PDF\n");
-    dir.WriteSettings("NONE");
-    Launch("guide.pdf");
-    ExpectOpened(Lib("NONE/guide.pdf"));
-}
-
-TEST_F(LaunchPDFTest, AnEmptyValueLooksInTheRootOfTheCurrentDrive) {
-    dir.WriteSettings("");
-    Launch("guide.pdf");
-    ExpectMessage(MissingFile("\\guide.pdf"));
-    EXPECT_EQ(seam.StatusQueries(), std::vector<std::string>{"\\guide.pdf"});
-}
-
-TEST_F(LaunchPDFTest, ARelativeValueResolvesAgainstTheCurrentDirectory) {
-    dir.WriteSettings("manuals");
-    Launch("guide.pdf");
-    ExpectOpened(Lib("manuals/guide.pdf"));
-}
-
-TEST_F(LaunchPDFTest, SlashesAndDoubledSeparatorsAreNormalised) {
-    dir.WriteSettings(dir.Path() + "//manuals///");
-    Launch("guide.pdf");
-    ExpectOpened(Lib("manuals/guide.pdf"));
-    seam.Reset();
-    dir.WriteSettings(testing::ToLibraryPath(dir.Path()) + "\\\\manuals\\");
-    Launch("\\guide.pdf");
-    ExpectOpened(Lib("manuals/guide.pdf"));
-}
-
-TEST_F(LaunchPDFTest, ANullOrEmptyNameNamesTheDirectory) {
-    dir.WriteSettings("manuals");
-    for (const char* name : {static_cast<const char*>(nullptr), ""}) {
-        seam.Reset();
-        Launch(name);
-        ExpectMessage(MissingFile(Lib("manuals") + "\\"));
-    }
-}
-
-TEST_F(LaunchPDFTest, ANameInASubdirectoryOpens) {
-    dir.WriteSettings("manuals");
-    Launch("sub\\deep.pdf");
-    ExpectOpened(Lib("manuals/sub/deep.pdf"));
-}
-
-TEST_F(LaunchPDFTest, ANameThatIsASubdirectoryIsMissing) {
-    dir.WriteSettings("manuals");
-    Launch("sub");
-    ExpectMessage(MissingFile(Lib("manuals/sub")));
-}
-
-TEST_F(LaunchPDFTest, WildcardsInTheNameAreRefused) {
-    dir.WriteSettings("manuals");
-    for (const char* name : {"*.pdf", "guid?.pdf", "guide.pdf*"}) {
-        seam.Reset();
-        Launch(name);
-        ExpectMessage(MissingFile(Lib("manuals") + "\\" + name));
-    }
-}
-
-TEST_F(LaunchPDFTest, APercentInTheNameOrValueStandsUnchanged) {
-    dir.WriteSettings("man%s%n%d");
-    Launch("a%s%x%n.pdf");
-    ExpectMessage(MissingFile(Lib("man%s%n%d") + "\\a%s%x%n.pdf"));
-}
-
-TEST_F(LaunchPDFTest, AValueOf1023CharactersIsReadWhole) {
-    const std::string value = dir.Path() + std::string(1023 - dir.Path().size(), '/');
-    ASSERT_EQ(value.size(), 1023u);
-    dir.WriteSettings(value);
-    Launch("guide.pdf");
-    ASSERT_EQ(seam.MessageBoxes().size(), 1u) << "the root has no guide.pdf";
-    EXPECT_EQ(seam.MessageBoxes()[0].text, MissingFile(dir.LibraryPath() + "\\guide.pdf"));
-}
-
-TEST_F(LaunchPDFTest, AValueLongerThanTheAreaIsCut) {
-    const std::string value = std::string(1500, 'v');
-    dir.WriteSettings(value);
-    Launch("x");
-    ASSERT_EQ(seam.MessageBoxes().size(), 1u);
-    EXPECT_EQ(seam.MessageBoxes()[0].text, MissingFile(std::string(1023, 'v') + "\\x"))
-        << "too long to resolve: the normalised text is reported";
-}
 
 TEST_F(LaunchPDFTest, TheSettingIsReadAfreshOnEveryCall) {
     dir.WriteSettings("manuals");
     Launch("guide.pdf");
-    ExpectOpened(Lib("manuals/guide.pdf"));
-    seam.Reset();
+    EXPECT_EQ(Seen(), "open " + Lib("manuals/guide.pdf"));
     dir.WriteSettings("manuals/sub");
     Launch("guide.pdf");
-    ExpectMessage(MissingFile(Lib("manuals/sub/guide.pdf")));
-    seam.Reset();
+    EXPECT_EQ(Seen(), "box " + MissingFile(Lib("manuals/sub/guide.pdf")));
     dir.RemoveFile("tavo.ini");
     Launch("guide.pdf");
-    ExpectMessage(kMissingSetting);
+    EXPECT_EQ(Seen(), std::string("box ") + kMissingSetting);
 }
 
-TEST_F(LaunchPDFTest, AbsoluteAndParentNamesAreAppendedLikeAnyOther) {
-    dir.WriteSettings("manuals/sub");
-    Launch("..\\guide.pdf");
-    ExpectOpened(Lib("manuals/sub") + "\\..\\guide.pdf");
-    seam.Reset();
-    Launch("C:\\guide.pdf");
-    ExpectMessage(MissingFile(Lib("manuals/sub") + "\\C:\\guide.pdf"));
+TEST_F(LaunchPDFTest, AnEmptyValueAsksTheStatusQueryForTheRootOnly) {
+    dir.WriteSettings("");
+    Launch("guide.pdf");
+    EXPECT_EQ(seam.StatusQueries(), std::vector<std::string>{"\\guide.pdf"});
 }
 
 TEST_F(LaunchPDFTest, TheCallTakesOnlyExactBlocksAndGivesThemAllBack) {
     dir.WriteSettings("manuals");
     Launch("absent.pdf");
     EXPECT_GT(seam.Allocations(), 0u);
-    EXPECT_EQ(seam.Allocations(), seam.Releases());
+    EXPECT_EQ(seam.LiveBytes(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// LaunchCases: the rows, and the expansion of their texts.
+#include "tests/cases/LaunchCases.h"
+
+#include <cstdlib>
+#include <iterator>
+
+namespace zeruviva {
+namespace testing {
+namespace {
+
+constexpr Outcome kOpens = Outcome::kOpens;
+constexpr Outcome kSetting = Outcome::kMissingSetting;
+constexpr Outcome kFile = Outcome::kMissingFile;
+
+// The manuals most rows look at.
+constexpr char kManuals[] = "manuals\\guide.pdf;manuals\\sub\\deep.pdf";
+
+const LaunchCase kCases[] = {
+    // The setting.
+    {"a configured directory with the manual in it opens the manual",
+     "[help]\npdfs=@\\manuals\n", kManuals, "", "guide.pdf", kOpens, "@\\manuals\\guide.pdf"},
+    {"a manual that is not there gets the missing-file box",
+     "[help]\npdfs=@\\manuals\n", kManuals, "", "absent.pdf", kFile, "@\\manuals\\absent.pdf"},
+    {"no settings file: the missing-setting box", nullptr, kManuals, "", "guide.pdf", kSetting, ""},
+    {"no [help] section: the missing-setting box", "[other]\npdfs=@\\manuals\n", kManuals, "",
+     "guide.pdf", kSetting, ""},
+    {"no pdfs key: the missing-setting box", "[help]\nother=@\\manuals\n", kManuals, "",
+     "guide.pdf", kSetting, ""},
+    {"the value none: the missing-setting box", "[help]\npdfs=none\n", kManuals, "", "guide.pdf",
+     kSetting, ""},
+    {"the key in another section only: the missing-setting box",
+     "[help]\nx=1\n[more]\npdfs=manuals\n", kManuals, "", "guide.pdf", kSetting, ""},
+    {"the missing-setting box does not look at a null name", "[help]\npdfs=none\n", kManuals, "",
+     nullptr, kSetting, ""},
+    {"names and value match in any letter case and lose their blanks",
+     "[HELP]\n  PDFS =  manuals  \n", kManuals, "", "guide.pdf", kOpens, "@\\manuals\\guide.pdf"},
+    {"None is a directory name, resolved against the current directory", "[help]\npdfs=None\n",
+     kManuals, "", "guide.pdf", kFile, "@\\None\\guide.pdf"},
+    {"NONE is a directory too, and opens what is in it", "[help]\npdfs=NONE\n",
+     "NONE\\upper.pdf", "", "upper.pdf", kOpens, "@\\NONE\\upper.pdf"},
+    {"an empty value looks in the root of the current drive", "[help]\npdfs=\n", kManuals, "",
+     "zv-no-such-manual.pdf", kFile, "\\zv-no-such-manual.pdf"},
+    {"a relative value resolves against the current directory", "[help]\npdfs=manuals\n",
+     kManuals, "", "guide.pdf", kOpens, "@\\manuals\\guide.pdf"},
+    {"a relative value follows the current directory", "[help]\npdfs=sub\n", kManuals,
+     "manuals", "deep.pdf", kOpens, "@\\manuals\\sub\\deep.pdf"},
+    {"parent segments in the value are resolved", "[help]\npdfs=manuals\\sub\\..\\.\\sub\n",
+     kManuals, "", "deep.pdf", kOpens, "@\\manuals\\sub\\deep.pdf"},
+    {"slashes, doubled and trailing separators are normalised", "[help]\npdfs=@//manuals///\n",
+     kManuals, "", "guide.pdf", kOpens, "@\\manuals\\guide.pdf"},
+    {"one backslash between a directory and a name that both have one",
+     "[help]\npdfs=@\\\\manuals\\\n", kManuals, "", "\\guide.pdf", kOpens, "@\\manuals\\guide.pdf"},
+    {"a value of 1023 characters is read whole", "[help]\npdfs=@\\manuals{\\:1028}\n", kManuals,
+     "", "guide.pdf", kOpens, "@\\manuals\\guide.pdf"},
+    {"a longer value is cut to 1023 and, too long to resolve, reported as it is",
+     "[help]\npdfs={v*1500}\n", kManuals, "", "x.pdf", kFile, "{v*1023}\\x.pdf"},
+    {"a '%' in the name and the value stands unchanged in the box",
+     "[help]\npdfs=man%s%n%d\n", kManuals, "", "a%s%x%n.pdf", kFile, "@\\man%s%n%d\\a%s%x%n.pdf"},
+
+    // The name, against the setting "manuals".
+    {"a null name names the directory, which is no file", "[help]\npdfs=manuals\n", kManuals, "",
+     nullptr, kFile, "@\\manuals\\"},
+    {"an empty name names the directory too", "[help]\npdfs=manuals\n", kManuals, "", "", kFile,
+     "@\\manuals\\"},
+    {"a name in a subdirectory opens", "[help]\npdfs=manuals\n", kManuals, "", "sub\\deep.pdf",
+     kOpens, "@\\manuals\\sub\\deep.pdf"},
+    {"a slash in the name is left for the platform", "[help]\npdfs=manuals\n", kManuals, "",
+     "sub/deep.pdf", kOpens, "@\\manuals\\sub/deep.pdf"},
+    {"a name that is a subdirectory is missing", "[help]\npdfs=manuals\n", kManuals, "", "sub",
+     kFile, "@\\manuals\\sub"},
+    {"a '*' in the name is refused by the status query", "[help]\npdfs=manuals\n", kManuals, "",
+     "*.pdf", kFile, "@\\manuals\\*.pdf"},
+    {"a '?' in the name is refused too", "[help]\npdfs=manuals\n", kManuals, "", "guid?.pdf",
+     kFile, "@\\manuals\\guid?.pdf"},
+    {"a '*' behind the name too", "[help]\npdfs=manuals\n", kManuals, "", "guide.pdf*", kFile,
+     "@\\manuals\\guide.pdf*"},
+    {"parent segments are appended like any other name", "[help]\npdfs=manuals\\sub\n", kManuals,
+     "", "..\\guide.pdf", kOpens, "@\\manuals\\sub\\..\\guide.pdf"},
+    {"an absolute name is appended too, and names nothing", "[help]\npdfs=manuals\n", kManuals, "",
+     "C:\\guide.pdf", kFile, "@\\manuals\\C:\\guide.pdf"},
+    {"a name with a trailing separator passes through the status query's retry",
+     "[help]\npdfs=manuals\n", kManuals, "", "guide.pdf\\", kOpens, "@\\manuals\\guide.pdf\\"},
+
+    // The settings file that is no file.
+    {"a directory in place of the settings file: the missing-setting box", "<directory>",
+     kManuals, "", "guide.pdf", kSetting, ""},
+    {"a FIFO in place of the settings file neither hangs nor counts",
+     "<fifo>", kManuals, "", "guide.pdf", kSetting, "", kNativeOnly},
+
+    // One platform's own ground.
+    {"an empty value opens a manual in the root of the current drive", "[help]\npdfs=\n",
+     "\\zv-root-test.pdf", "", "zv-root-test.pdf", kOpens, "\\zv-root-test.pdf", kWindowsOnly},
+    {"a drive letter in the value", "[help]\npdfs=C:\\zvtest\\manuals\n", kManuals, "",
+     "guide.pdf", kOpens, "C:\\zvtest\\manuals\\guide.pdf", kWindowsOnly},
+    {"a drive-relative value takes the drive's current directory", "[help]\npdfs=C:manuals\n",
+     kManuals, "", "guide.pdf", kOpens, "C:\\zvtest\\manuals\\guide.pdf", kWindowsOnly},
+    {"a network share that is not there gets the missing-file box",
+     "[help]\npdfs=\\\\zv-no-server\\share\n", kManuals, "", "guide.pdf", kFile,
+     "\\\\zv-no-server\\share\\guide.pdf"},
+};
+
+}  // namespace
+
+const LaunchCase* LaunchCasesBegin() { return std::begin(kCases); }
+const LaunchCase* LaunchCasesEnd() { return std::end(kCases); }
+
+bool RunsHere(const LaunchCase& c) {
+#if defined(_WIN32)
+    return (c.platforms & kWindowsOnly) != 0;
+#else
+    return (c.platforms & kNativeOnly) != 0;
+#endif
+}
+
+std::string Expand(const char* text, const std::string& root) {
+    std::string out;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '@') {
+            out += root;
+        } else if (*p == '{' && p[1] != '\0' && (p[2] == '*' || p[2] == ':')) {
+            const char c = p[1];
+            const bool toLength = p[2] == ':';
+            char* end = nullptr;
+            const long n = std::strtol(p + 3, &end, 10);
+            const std::size_t lineStart = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
+            const std::size_t have = out.size() - lineStart;
+            const long count = toLength ? n - static_cast<long>(have) : n;
+            if (count > 0) out.append(static_cast<std::size_t>(count), c);
+            p = end;  // at the closing brace
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+std::string SettingsWith(const std::string& value) { return "[help]\npdfs=" + value + "\n"; }
+
+}  // namespace testing
+}  // namespace zeruviva

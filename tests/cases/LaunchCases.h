@@ -1,0 +1,61 @@
+// LaunchCases: every behaviour of one LaunchPDF call, written once, as data.
+//
+// The same rows run natively (LaunchPDFTest, over the host seam) and against the real DLL
+// under Wine (tests/wine/DllTest), on each architecture. A row says:
+//   - the contents of the settings file "tavo.ini" (null: there is none);
+//   - the folders and files made under the test's root before the call, ';' between them,
+//     a folder ending in '\';
+//   - the current directory during the call, relative to the root ("" is the root);
+//   - the name passed (null: a null pointer);
+//   - what must follow: the shell opening a path, or one of the two boxes, with the path
+//     the missing-file box names.
+// In texts, '@' stands for the test's root in the library's form ("\tmp\zv-1" natively,
+// "C:\zvtest" under Wine), "{c*N}" for N copies of c, and "{c:N}" for as many copies of c
+// as make the line N characters long. Rows that only exist on one platform say so.
+#ifndef ZERUVIVA_TESTS_CASES_LAUNCHCASES_H
+#define ZERUVIVA_TESTS_CASES_LAUNCHCASES_H
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+namespace zeruviva {
+namespace testing {
+
+enum class Outcome { kOpens, kMissingSetting, kMissingFile };
+
+// Where a row runs.
+enum Platforms : unsigned {
+    kNativeOnly = 1,   // the POSIX stand-in's own ground (a FIFO as the settings file)
+    kWindowsOnly = 2,  // drives, the root of the current drive, network shares
+    kEverywhere = 3,
+};
+
+struct LaunchCase {
+    const char* sentence;
+    const char* settings;
+    const char* made;
+    const char* current;
+    const char* name;
+    Outcome outcome;
+    const char* path;  // opened or named in the box; unused for the missing-setting box
+    unsigned platforms = kEverywhere;
+};
+
+inline void PrintTo(const LaunchCase& c, std::ostream* out) { *out << c.sentence; }
+
+// The rows of this platform.
+const LaunchCase* LaunchCasesBegin();
+const LaunchCase* LaunchCasesEnd();
+bool RunsHere(const LaunchCase& c);
+
+// A row's text with '@' and the repeats spelled out.
+std::string Expand(const char* text, const std::string& root);
+
+// The settings file whose [help] section sets pdfs to `value` (line ends as on Windows).
+std::string SettingsWith(const std::string& value);
+
+}  // namespace testing
+}  // namespace zeruviva
+
+#endif  // ZERUVIVA_TESTS_CASES_LAUNCHCASES_H
