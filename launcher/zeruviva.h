@@ -8,9 +8,21 @@
 #ifndef ZERUVIVA_H
 #define ZERUVIVA_H
 
+/* ZERUVIVA_CALL: __stdcall on 32-bit Windows (x86), where the export is LaunchPDF@4 to the
+ * linker; nothing on x64, which has one convention. ZERUVIVA_EXPORT: an import from the DLL
+ * for hosts (mingw and the Microsoft compilers alike), nothing when building the library,
+ * whose module definition exports it. */
 #if defined(_WIN32)
+#if defined(_WIN64)
+#define ZERUVIVA_CALL
+#else
 #define ZERUVIVA_CALL __stdcall
+#endif
+#if defined(ZERUVIVA_BUILDING)
 #define ZERUVIVA_EXPORT
+#else
+#define ZERUVIVA_EXPORT __declspec(dllimport)
+#endif
 #elif defined(ZERUVIVA_BUILDING)
 #define ZERUVIVA_CALL
 #define ZERUVIVA_EXPORT __attribute__((visibility("default")))

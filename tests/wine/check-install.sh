@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# `cmake --install` puts what a host's build needs in place: the DLL, its import library
-# and the public header.
+# `cmake --install` puts what a host's build needs in place: the DLL, its import libraries
+# for mingw and for the Microsoft toolchain, the module definition and the public header.
 set -euo pipefail
 build=$1
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
 cmake --install "$build" --prefix "$dest" > /dev/null
-for f in bin/zeruviva.dll lib/libzeruviva.dll.a include/zeruviva.h bin/launchpdf.exe; do
+for f in bin/zeruviva.dll lib/libzeruviva.dll.a lib/zeruviva.lib lib/zeruviva.def include/zeruviva.h bin/launchpdf.exe; do
   [ -f "$dest/$f" ] || { echo "missing after install: $f"; find "$dest" -type f; exit 1; }
 done
 echo "installed: $(cd "$dest" && find . -type f | sort | tr '\n' ' ')"
