@@ -87,7 +87,7 @@ std::vector<Case> Cases() {
          "character behind it; the rest is the exact-size blocks of the paths"},
         {"FilePath from one text", [] { FilePath p(kDirectory); benchmark::DoNotOptimize(p.FullText.Text()); },
          [] { benchmark::DoNotOptimize(BaselineFullPath(kDirectory)); },
-         "the collapse takes a work buffer and a String made from it, as it must; the "
+         "the collapse works in place; the "
          "resolution's work area is on the stack"},
         {"FilePath Assign + Append",
          [] {
@@ -97,8 +97,8 @@ std::vector<Case> Cases() {
              benchmark::DoNotOptimize(p.FullText.Text());
          },
          [] { benchmark::DoNotOptimize(BaselineAppend("C:\\manuals\\", "guide.pdf")); },
-         "exact-size blocks: two for Assign, the name, the joined tail, the grown text and "
-         "the collapse's buffer and copy; std::string's short texts need none"},
+         "exact-size blocks: two for Assign, the name, the joined tail and the grown text; "
+         "std::string's short texts need none"},
         {"FilePath IsFile", [] { benchmark::DoNotOptimize(probe.IsFile()); },
          [probeBaseline] { benchmark::DoNotOptimize(BaselineIsFile(probeBaseline)); }, nullptr},
         {"FilePath from a base, dot segments",
@@ -107,7 +107,7 @@ std::vector<Case> Cases() {
              benchmark::DoNotOptimize(p.FullText.Text());
          },
          [] { benchmark::DoNotOptimize(BaselineFromBase("../x/./y.pdf", "C:/m/sub")); },
-         "the removal itself takes no heap; the blocks are the join's and the collapse's"},
+         "the removal and the collapse take no heap; the blocks are the join's"},
         {"String from a text", [] { const String s(kPathText); benchmark::DoNotOptimize(s.Text()); },
          [] { const std::string s(kPathText); benchmark::DoNotOptimize(s.data()); }, nullptr},
         {"String Assign into a held block",
