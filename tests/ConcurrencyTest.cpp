@@ -9,6 +9,7 @@
 
 #include "launcher/zeruviva.h"
 #include "path/FilePath.h"
+#include "tests/cases/Messages.h"
 #include "tests/support/HostSeam.h"
 #include "tests/support/TempDirectory.h"
 #include "text/String.h"
@@ -46,8 +47,7 @@ TEST(ConcurrencyTest, ManyThreadsCallLaunchPDFAtOnce) {
         EXPECT_EQ(call.file, dir.LibraryPath() + "\\manuals\\guide.pdf");
     }
     for (const testing::MessageBoxCall& call : seam.MessageBoxes()) {
-        EXPECT_EQ(call.text, "The PDF file \"" + dir.LibraryPath() +
-                                 "\\manuals\\absent.pdf\" does not exist.\nUnable to display.");
+        EXPECT_EQ(call.text, testing::ExpectedMissingFile(dir.LibraryPath() + "\\manuals\\absent.pdf"));
     }
     EXPECT_EQ(seam.Allocations(), seam.Releases());
 }

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/cases/Messages.h"
 #include "tests/support/HostSeam.h"
 #include "tests/support/EstimateOf.h"
 #include "text/String.h"
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         EstimateCase{"an estimate beyond 32 bits saturates",
                      EstimateOf("%2000000000d%2000000000d", 1, 2), INT32_MAX - 1},
         EstimateCase{"the missing-file message with a 30-character path reserves 1333",
-                     EstimateOf("The PDF file \"%s\" does not exist.\nUnable to display.",
+                     EstimateOf(testing::kExpectedMissingFileTemplate,
                               "C:\\manuals\\abcdefghijklmno.pdf"),
                      1333}));
 
@@ -79,13 +80,11 @@ TEST(FormatTest, TheMissingFileMessageReserves1333AndEndsAt80) {
     const char path[] = "C:\\manuals\\abcdefghijklmno.pdf";
     ASSERT_EQ(std::strlen(path), 30u);
     String message;
-    message.Format("The PDF file \"%s\" does not exist.\nUnable to display.", path);
+    message.Format(testing::kExpectedMissingFileTemplate, path);
     EXPECT_EQ(message.Capacity(), 1333);
     EXPECT_EQ(message.Length(), 80);
     EXPECT_EQ(seam.AllocationSizes(), std::vector<std::size_t>{1334});
-    EXPECT_STREQ(message.Text(),
-                 "The PDF file \"C:\\manuals\\abcdefghijklmno.pdf\" does not exist.\n"
-                 "Unable to display.");
+    EXPECT_EQ(std::string(message.Text()), testing::ExpectedMissingFile(path));
 }
 
 TEST(FormatTest, PrintsOnceStraightIntoTheBlock) {

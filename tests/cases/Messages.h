@@ -11,6 +11,9 @@ inline constexpr char kExpectedCaption[] = "ZeruViva Error";
 inline constexpr char kExpectedMissingSetting[] =
     "Unable to get \"PDFS\" entry in [Help] section from tavo.ini.\nUnabled to find manual.";
 
+inline constexpr char kExpectedMissingFileTemplate[] =
+    "The PDF file \"%s\" does not exist.\nUnable to display.";
+
 inline std::string ExpectedMissingFile(const std::string& path) {
     return "The PDF file \"" + path + "\" does not exist.\nUnable to display.";
 }
