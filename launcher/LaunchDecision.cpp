@@ -5,13 +5,12 @@
 
 namespace zeruviva {
 
-Verdict DecideLaunch(const char* name, FilePath& manualPath, LaunchSteps* steps) {
+Verdict DecideLaunch(const char* name, FilePath& manualPath) {
     char value[kValueAreaSize] = {};
     host::GetPrivateProfileStringA(kSettingsSection, kSettingsKey, kNotConfigured, value,
                                    kValueAreaSize, kSettingsFile);
     value[kValueAreaSize - 1] = '\0';  // whatever the lookup did, the area ends in a NUL
     const String valueString(value);
-    if (steps != nullptr) steps->value.Assign(valueString);
     // A lost copy could be "none" or a directory: neither box nor path can be trusted.
     if (valueString.IsLost()) return Verdict::kNothing;
     if (Differs(valueString, kNotConfigured) == 0) return Verdict::kMissingSetting;
@@ -19,7 +18,6 @@ Verdict DecideLaunch(const char* name, FilePath& manualPath, LaunchSteps* steps)
     // The one-text form, on the FilePath the caller holds: the value as given, resolved.
     manualPath.GivenText.Assign(valueString);
     manualPath.ResolveFull(manualPath.GivenText);
-    if (steps != nullptr) steps->directory.Assign(manualPath.FullText);
     {
         const String nameString(name);
         manualPath.Append(nameString);
@@ -29,13 +27,6 @@ Verdict DecideLaunch(const char* name, FilePath& manualPath, LaunchSteps* steps)
     FilePath probePath;
     probePath.Assign(manualPath.FullText);
     if (probePath.FullText.IsLost()) return Verdict::kNothing;
-    if (steps != nullptr) {
-        host::FileStatus status = {};
-        steps->status = probePath.QueryStatus(&status);
-        steps->mode = status.mode;
-        steps->retried = steps->status == 0 &&
-                         host::QueryFileStatus(probePath.FullText.Text(), &status) != 0;
-    }
     return probePath.IsFile() == 1 ? Verdict::kOpen : Verdict::kMissingFile;
 }
 

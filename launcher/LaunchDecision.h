@@ -1,8 +1,7 @@
 // LaunchDecision: what a LaunchPDF call does with a name, decided without doing it.
 //
 // The export runs the decision and then does only what its verdict says: open the manual
-// path through the shell, or show one of the two boxes, or nothing. Keeping the decision
-// apart lets a diagnostic host run the very same steps and report them instead.
+// path through the shell, or show one of the two boxes, or nothing.
 #ifndef ZERUVIVA_LAUNCHER_LAUNCHDECISION_H
 #define ZERUVIVA_LAUNCHER_LAUNCHDECISION_H
 
@@ -34,19 +33,9 @@ enum class Verdict {
     kNothing,         // the heap ran dry on the way: no text can be trusted, nothing is shown
 };
 
-// What the decision saw on its way, for a diagnostic host; the export passes none.
-struct LaunchSteps {
-    String value;         // the setting as the lookup gave it
-    FilePath directory;   // the manual path before the name was appended
-    int status = -1;      // the status query of the manual path (0 or -1)
-    unsigned mode = 0;    // its mode when the query succeeded
-    int retried = 0;      // 1 when only the query without the trailing separator succeeded
-};
-
 // Decides what a call with `name` (null counts as "") does. `manualPath`, an empty
-// FilePath, receives the path that is opened or reported; `steps`, when not null, what was
-// seen on the way.
-Verdict DecideLaunch(const char* name, FilePath& manualPath, LaunchSteps* steps);
+// FilePath, receives the path that is opened or reported.
+Verdict DecideLaunch(const char* name, FilePath& manualPath);
 
 }  // namespace zeruviva
 

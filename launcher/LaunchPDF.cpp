@@ -37,7 +37,7 @@ void ShowMissingFile(const String& fullText) {
 
 void OpenManual(const char* name) {
     FilePath manualPath;
-    switch (DecideLaunch(name, manualPath, nullptr)) {
+    switch (DecideLaunch(name, manualPath)) {
     case Verdict::kOpen:
         host::ShellExecuteA(nullptr, kShellVerb, manualPath.FullText.Text(), nullptr,
                             kShellDirectory, host::kShowRestore);
