@@ -28,14 +28,6 @@ const char* const kCaption = testing::kExpectedCaption;
 const char* const kMissingSetting = testing::kExpectedMissingSetting;
 std::string MissingFile(const std::string& path) { return testing::ExpectedMissingFile(path); }
 
-std::vector<LaunchCase> CasesHere() {
-    std::vector<LaunchCase> here;
-    for (const LaunchCase* c = testing::LaunchCasesBegin(); c != testing::LaunchCasesEnd(); ++c) {
-        if (testing::RunsHere(*c)) here.push_back(*c);
-    }
-    return here;
-}
-
 std::string Slashed(const std::string& libraryPath) {
     std::string path = libraryPath;
     for (char& c : path) {
@@ -53,14 +45,10 @@ protected:
 TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     const LaunchCase& c = GetParam();
     const std::string root = dir.LibraryPath();
-    std::string made = c.made;
-    for (std::size_t start = 0; start < made.size();) {
-        std::size_t end = made.find(';', start);
-        if (end == std::string::npos) end = made.size();
-        const std::string entry = Slashed(made.substr(start, end - start));
-        if (!entry.empty() && entry.back() == '/') dir.MakeDirectory(entry);
-        else if (!entry.empty()) dir.WriteFile(entry, "%PDF-1.4\n");
-        start = end + 1;
+    for (const std::string& made : testing::MadeEntries(c)) {
+        const std::string entry = Slashed(made);
+        if (entry.back() == '/') dir.MakeDirectory(entry);
+        else dir.WriteFile(entry, "%PDF-1.4\n");
     }
     const std::string current = std::string(c.current).empty() ? "" : Slashed(c.current) + "/";
     dir.MakeDirectory(current.empty() ? "." : current);
@@ -106,7 +94,7 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LaunchCaseTest, ::testing::ValuesIn(CasesHere()));
+INSTANTIATE_TEST_SUITE_P(Rows, LaunchCaseTest, ::testing::ValuesIn(testing::LaunchCasesHere()));
 
 // ---- sequences of calls ------------------------------------------------------------------
 

@@ -30,14 +30,14 @@ void CopyBytes(char* destination, const char* source, std::int32_t count) {
 
 // ---- the length estimate: one conversion read, then what it adds ------------------------
 
-// One conversion specification as the estimate reads it: flags, width, precision, at most
+// One conversion as the estimate reads it: flags, width, precision, at most
 // one size modifier and the conversion character, in that order.
 struct Conversion {
     std::int64_t alternates = 0;  // '#' flags, 2 characters each
     std::int64_t width = 0;
     std::int64_t precision = 0;
     char size = '\0';  // 'h', 'l', or 0 (F, L and N change nothing)
-    char type = '\0';  // 0 when the format ended inside the specification
+    char type = '\0';  // 0 when the format ended inside the conversion
 };
 
 bool IsFlag(char c) {
@@ -51,7 +51,7 @@ std::int64_t ReadNumber(const char*& cursor) {
     return number;
 }
 
-// Reads the specification that starts behind a '%', taking the '*' arguments, and returns
+// Reads the conversion that starts behind a '%', taking the '*' arguments, and returns
 // the position behind it (at the terminator when the format ends inside it).
 const char* ReadConversion(const char* p, va_list* args, Conversion* out) {
     for (; IsFlag(*p); ++p) {

@@ -2,7 +2,6 @@
 #include "tests/cases/LaunchCases.h"
 
 #include <cstdlib>
-#include <iterator>
 
 namespace zeruviva {
 namespace testing {
@@ -101,15 +100,29 @@ const LaunchCase kCases[] = {
 
 }  // namespace
 
-const LaunchCase* LaunchCasesBegin() { return std::begin(kCases); }
-const LaunchCase* LaunchCasesEnd() { return std::end(kCases); }
-
-bool RunsHere(const LaunchCase& c) {
+std::vector<LaunchCase> LaunchCasesHere() {
 #if defined(_WIN32)
-    return (c.platforms & kWindowsOnly) != 0;
+    constexpr unsigned kHere = kWindowsOnly;
 #else
-    return (c.platforms & kNativeOnly) != 0;
+    constexpr unsigned kHere = kNativeOnly;
 #endif
+    std::vector<LaunchCase> here;
+    for (const LaunchCase& c : kCases) {
+        if ((c.platforms & kHere) != 0) here.push_back(c);
+    }
+    return here;
+}
+
+std::vector<std::string> MadeEntries(const LaunchCase& c) {
+    std::vector<std::string> entries;
+    const std::string made = c.made;
+    for (std::size_t start = 0; start < made.size();) {
+        std::size_t end = made.find(';', start);
+        if (end == std::string::npos) end = made.size();
+        if (end > start) entries.push_back(made.substr(start, end - start));
+        start = end + 1;
+    }
+    return entries;
 }
 
 std::string Expand(const char* text, const std::string& root) {

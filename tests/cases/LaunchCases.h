@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace zeruviva {
 namespace testing {
@@ -44,10 +45,11 @@ struct LaunchCase {
 
 inline void PrintTo(const LaunchCase& c, std::ostream* out) { *out << c.sentence; }
 
-// The rows of this platform.
-const LaunchCase* LaunchCasesBegin();
-const LaunchCase* LaunchCasesEnd();
-bool RunsHere(const LaunchCase& c);
+// The rows that run on this platform.
+std::vector<LaunchCase> LaunchCasesHere();
+
+// The folders and files a row makes, one entry each, as the row spells them.
+std::vector<std::string> MadeEntries(const LaunchCase& c);
 
 // A row's text with '@' and the repeats spelled out.
 std::string Expand(const char* text, const std::string& root);

@@ -21,31 +21,21 @@
 
 #include "tests/cases/LaunchCases.h"
 #include "tests/cases/Messages.h"
+#include "tests/support/HostSeam.h"
 #include "zeruviva.h"
 
 namespace {
 
 using zeruviva::testing::LaunchCase;
+using zeruviva::testing::MessageBoxCall;
 using zeruviva::testing::Outcome;
 
 const char kRoot[] = "C:\\zvtest";
 
 // ---- what the recorders saw ----------------------------------------------------------
 
-struct MessageBoxCall {
-    bool ownerIsNull;
-    std::string text;
-    std::string caption;
-    UINT style;
-};
-
-struct ShellCall {
-    bool ownerIsNull;
-    std::string verb;
-    std::string file;
-    bool parametersAreNull;
-    std::string directory;
-    INT show;
+// The shell request as the seam records it, and the apartment the thread was in.
+struct ShellCall : zeruviva::testing::ShellCall {
     bool inSingleThreadedApartment;
 };
 
@@ -81,8 +71,9 @@ int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
 
 HINSTANCE WINAPI RecordShell(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
                              LPCSTR directory, INT show) {
-    g_shells.push_back({owner == nullptr, Text(verb), Text(file), parameters == nullptr,
-                        Text(directory), show, CurrentApartment() == Apartment::Single});
+    g_shells.push_back({{owner == nullptr, Text(verb), Text(file), parameters == nullptr,
+                         Text(directory), show},
+                        CurrentApartment() == Apartment::Single});
     if (g_shellForReal) return g_realShell(owner, verb, file, parameters, directory, show);
     return reinterpret_cast<HINSTANCE>(42);
 }
@@ -388,15 +379,6 @@ protected:
 
 // ---- the rows ------------------------------------------------------------------------
 
-std::vector<LaunchCase> CasesHere() {
-    std::vector<LaunchCase> here;
-    for (const LaunchCase* c = zeruviva::testing::LaunchCasesBegin();
-         c != zeruviva::testing::LaunchCasesEnd(); ++c) {
-        if (zeruviva::testing::RunsHere(*c)) here.push_back(*c);
-    }
-    return here;
-}
-
 class LaunchCaseTest : public ::testing::TestWithParam<LaunchCase> {};
 
 TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
@@ -405,16 +387,11 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     RemoveTree(kRoot);
     CreateDirectoryA(kRoot, nullptr);
     std::vector<std::string> atTheRoot;
-    const std::string made = c.made;
-    for (std::size_t start = 0; start < made.size();) {
-        std::size_t end = made.find(';', start);
-        if (end == std::string::npos) end = made.size();
-        const std::string entry = made.substr(start, end - start);
+    for (const std::string& entry : zeruviva::testing::MadeEntries(c)) {
         const std::string full = entry[0] == '\\' ? "C:" + entry : std::string(kRoot) + "\\" + entry;
         if (entry[0] == '\\') atTheRoot.push_back(full);
         if (entry.back() == '\\') MakeFolders(full.substr(0, full.size() - 1));
         else MakeFile(full);
-        start = end + 1;
     }
     const std::string current = std::string(kRoot) + (c.current[0] != '\0' ? "\\" + std::string(c.current) : "");
     MakeFolders(current);
@@ -438,7 +415,7 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     RemoveSettings();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LaunchCaseTest, ::testing::ValuesIn(CasesHere()));
+INSTANTIATE_TEST_SUITE_P(Rows, LaunchCaseTest, ::testing::ValuesIn(zeruviva::testing::LaunchCasesHere()));
 
 // ---- sequences, the export, COM --------------------------------------------------------
 
