@@ -9,14 +9,18 @@
 // --gtest_filter=Association.*, once the prefix has a recorder registered for ".pdf") the
 // shell starting the real viewer.
 #include <windows.h>
+#include <imagehlp.h>
 #include <objbase.h>
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cases/LaunchCases.h"
@@ -39,6 +43,8 @@ struct ShellCall : zeruviva::testing::ShellCall {
     bool inSingleThreadedApartment;
 };
 
+// The recorders may be called from many threads at once.
+std::mutex g_recording;
 std::vector<MessageBoxCall> g_boxes;
 std::vector<ShellCall> g_shells;
 std::vector<DWORD> g_comInitFlags;
@@ -65,28 +71,37 @@ Apartment CurrentApartment() {
 }
 
 int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+    const std::lock_guard<std::mutex> lock(g_recording);
     g_boxes.push_back({owner == nullptr, Text(text), Text(caption), style});
     return IDOK;
 }
 
 HINSTANCE WINAPI RecordShell(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
                              LPCSTR directory, INT show) {
-    g_shells.push_back({{owner == nullptr, Text(verb), Text(file), parameters == nullptr,
-                         Text(directory), show},
-                        CurrentApartment() == Apartment::Single});
+    const bool single = CurrentApartment() == Apartment::Single;
+    {
+        const std::lock_guard<std::mutex> lock(g_recording);
+            g_shells.push_back({{owner == nullptr, Text(verb), Text(file), parameters == nullptr,
+                             Text(directory), show},
+                            single});
+    }
     if (g_shellForReal) return g_realShell(owner, verb, file, parameters, directory, show);
     return reinterpret_cast<HINSTANCE>(42);
 }
 
 HRESULT WINAPI RecordComInit(LPVOID reserved, DWORD flags) {
     const HRESULT result = g_realComInit(reserved, flags);
+    const std::lock_guard<std::mutex> lock(g_recording);
     g_comInitFlags.push_back(flags);
     g_comInitResults.push_back(result);
     return result;
 }
 
 void WINAPI RecordComUninit() {
-    ++g_comUninits;
+    {
+        const std::lock_guard<std::mutex> lock(g_recording);
+        ++g_comUninits;
+    }
     g_realComUninit();
 }
 
@@ -543,6 +558,42 @@ TEST_F(DllTest, TwoHundredLoadCallAndUnloadCycles) {
     EXPECT_EQ(failures, 0) << failures << " of 200 cycles failed";
     EXPECT_EQ(GetModuleHandleA("zeruviva.dll"), nullptr) << "a cycle left the DLL loaded";
     g_library = Load();
+}
+
+// Many host threads call at once: each call is on its own, and each gets its answer.
+TEST_F(DllTest, ManyThreadsCallAtOnce) {
+    WriteSettings("manuals");
+    ForgetCalls();
+    constexpr int kThreads = 12;
+    constexpr int kCalls = 20;
+    std::atomic<int> nonZero{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &nonZero] {
+            for (int i = 0; i < kCalls; ++i) {
+                if (g_library.launch((t + i) % 2 == 0 ? "guide.pdf" : "absent.pdf") != 0) ++nonZero;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(nonZero.load(), 0);
+    ASSERT_EQ(g_shells.size() + g_boxes.size(), static_cast<std::size_t>(kThreads * kCalls));
+    EXPECT_EQ(g_shells.size(), static_cast<std::size_t>(kThreads * kCalls / 2));
+    for (const ShellCall& call : g_shells) EXPECT_EQ(call.file, "C:\\zvtest\\manuals\\guide.pdf");
+    for (const MessageBoxCall& box : g_boxes) {
+        EXPECT_EQ(box.text, zeruviva::testing::ExpectedMissingFile("C:\\zvtest\\manuals\\absent.pdf"));
+    }
+}
+
+// The checksum in the headers is the one Windows' own image help computes for the file.
+TEST(DllImageTest, TheHeadersCarryTheImagesChecksum) {
+    char path[MAX_PATH] = {};
+    ASSERT_NE(GetModuleFileNameA(g_library.module, path, MAX_PATH), 0u);
+    DWORD inHeader = 0;
+    DWORD computed = 0;
+    ASSERT_EQ(MapFileAndCheckSumA(path, &inHeader, &computed), static_cast<DWORD>(CHECKSUM_SUCCESS));
+    EXPECT_NE(inHeader, 0u);
+    EXPECT_EQ(inHeader, computed);
 }
 
 // ---- the real shell, with a recorder registered for ".pdf" -----------------------------

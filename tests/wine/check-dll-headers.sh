@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The built zeruviva.dll: a PE of the expected architecture (x86 or x64) whose export
 # directory names it zeruviva.dll and holds LaunchPDF alone, at ordinal 1 with ordinal base
-# 1, which imports system DLLs only, and which stays within its size budget.
+# 1; which imports exactly the library's own functions from system DLLs; which carries no
+# runtime start-up code (no TLS, no initialiser tables, no unwind tables on x86); whose
+# headers say what a reviewer of an in-process library checks; and which stays within its
+# size budget.
 #
 #   check-dll-headers.sh OBJDUMP DLL ARCH
 set -euo pipefail
@@ -14,8 +17,14 @@ file=$("$objdump" -f "$dll")
 fail() { echo "FAIL: $*"; exit 1; }
 
 case "$arch" in
-  x86) format=pei-i386; machine='architecture: i386,'; budget=$dll_budget_x86 ;;
-  x64) format=pei-x86-64; machine='architecture: i386:x86-64'; budget=$dll_budget_x64 ;;
+  x86) format=pei-i386; machine='architecture: i386,'; budget=$dll_budget_x86
+       own=$dll_own_imports_x86
+       # DYNAMIC_BASE, NX_COMPAT, NO_SEH
+       characteristics=$((0x40 | 0x100 | 0x400)) ;;
+  x64) format=pei-x86-64; machine='architecture: i386:x86-64'; budget=$dll_budget_x64
+       own=$dll_own_imports_x64
+       # HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT
+       characteristics=$((0x20 | 0x40 | 0x100)) ;;
   *) fail "unknown architecture $arch" ;;
 esac
 grep -q "file format $format" <<< "$file" || fail "not a $arch PE: $file"
@@ -31,6 +40,36 @@ dlls=$(grep -E 'DLL Name:' <<< "$headers" | awk '{print tolower($3)}' | sort -u 
 for d in $dlls; do
   grep -qw "$d" <<< "$dll_system_imports" || fail "imports a DLL that is not a system DLL: $d"
 done
+imports=$(awk '/DLL Name:/ {dll=$3} /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ && dll {print dll ":" $3}' <<< "$headers" | sort)
+wanted=$(tr ' ' '\n' <<< "$own" | grep . | sort)
+[ "$imports" = "$wanted" ] || fail "the imports are not exactly the library's own:
+$(diff <(echo "$wanted") <(echo "$imports") | grep '^[<>]' | sed 's/^</missing:/; s/^>/extra:/')"
+
+# No start-up code: no TLS directory, no initialiser tables, no unwind tables on x86.
+sections=$("$objdump" -h "$dll" | awk '/^ +[0-9]+ / {print $2}' | tr '\n' ' ')
+for unwanted in .tls .CRT .ctors .dtors .init_array .eh_frame; do
+  ! grep -qw -- "$unwanted" <<< "$sections" || fail "a $unwanted section: $sections"
+done
+grep -qE 'Entry 9 0+ 0+ Thread Storage Directory' <<< "$headers" || fail "a TLS directory"
+grep -qw .reloc <<< "$sections" || fail "no relocation table: ASLR cannot move the image"
+
+# The headers.
+field() { awk -v name="$1" '$1 == name {print $2; exit}' <<< "$headers"; }
+[ $((0x$(field DllCharacteristics) & characteristics)) -eq "$characteristics" ] ||
+  fail "DllCharacteristics $(field DllCharacteristics) lack $(printf '%#x' "$characteristics")"
+[ "$(field Subsystem)" = 00000002 ] || fail "subsystem is not Windows GUI"
+[ "$(field MajorSubsystemVersion)" = 6 ] && [ "$(field MinorSubsystemVersion)" = 1 ] ||
+  fail "the subsystem version is not 6.1"
+[ "$(field MajorOSystemVersion)" = 6 ] && [ "$(field MinorOSystemVersion)" = 1 ] ||
+  fail "the OS version is not 6.1"
+grep -qE '^Time/Date[[:space:]]+Thu Jan  1 00:00:00 1970' <<< "$headers" || fail "a time stamp"
+[ "$(field CheckSum)" != 00000000 ] || fail "no PE checksum"
+# No section both writable and executable.
+while read -r name flags; do
+  if grep -q CODE <<< "$flags" && ! grep -q READONLY <<< "$flags"; then
+    fail "section $name is writable and executable"
+  fi
+done < <("$objdump" -h "$dll" | awk '/^ +[0-9]+ / {name=$2; getline; print name, $0}')
 size=$(stat -c %s "$dll")
 [ "$size" -le "$budget" ] || fail "zeruviva.dll is $size bytes, over its budget of $budget"
-echo "zeruviva.dll: $arch, one export LaunchPDF @1 (base 1), imports: $dlls, $size bytes"
+echo "zeruviva.dll: $arch, one export LaunchPDF @1 (base 1), $(wc -l <<< "$imports") imports from $dlls, $size bytes"

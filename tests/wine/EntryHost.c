@@ -1,0 +1,21 @@
+/* EntryHost: loads zeruviva.dll, starts and ends one thread while it is loaded, and unloads
+ * it, so that the loader calls the module entry point for every reason it has: process
+ * attach, thread attach, thread detach, process detach. check-entry-point.sh watches those
+ * calls in Wine's relay trace. */
+#include <windows.h>
+
+static DWORD WINAPI DoNothing(LPVOID unused) {
+    (void)unused;
+    return 0;
+}
+
+int main(void) {
+    HMODULE module = LoadLibraryA("zeruviva.dll");
+    HANDLE thread;
+    if (module == NULL) return 1;
+    thread = CreateThread(NULL, 0, DoNothing, NULL, 0, NULL);
+    if (thread == NULL) return 1;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return FreeLibrary(module) ? 0 : 1;
+}
