@@ -17,7 +17,7 @@
 #include "bench/HeapCounter.h"
 #include "bench/TableReporter.h"
 #include "host/HostServices.h"
-#include "launcher/zeruviva.h"
+#include "zeruviva.h"
 #include "path/FilePath.h"
 #include "text/String.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "launcher/zeruviva.h"
+#include "zeruviva.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

@@ -1,7 +1,7 @@
 // LaunchPDF: the library's one export. Decides what the call does with the name, then does
 // exactly that: asks the shell to open the manual, or tells the user in an error box why it
 // cannot. Every object is local to the call.
-#include "launcher/zeruviva.h"
+#include "zeruviva.h"
 
 #include "host/HostServices.h"
 #include "launcher/LaunchDecision.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/zeruviva.h"
+#include "zeruviva.h"
 #include "path/FilePath.h"
 #include "tests/cases/Messages.h"
 #include "tests/support/HostSeam.h"

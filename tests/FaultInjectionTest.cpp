@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/zeruviva.h"
+#include "zeruviva.h"
 #include "path/FilePath.h"
 #include "tests/support/HostSeam.h"
 #include "tests/support/TempDirectory.h"

@@ -1,7 +1,7 @@
 // LaunchPDF end to end over the POSIX host services: every row of the call-case table
 // against a real temporary directory with a real "tavo.ini" and real files, the shell
 // request and the message box recorded; and what a sequence of calls does.
-#include "launcher/zeruviva.h"
+#include "zeruviva.h"
 
 #include <gtest/gtest.h>
 
