@@ -6,7 +6,8 @@ build=$1
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
 cmake --install "$build" --prefix "$dest" > /dev/null
-for f in bin/zeruviva.dll lib/libzeruviva.dll.a lib/zeruviva.lib lib/zeruviva.def include/zeruviva.h bin/launchpdf.exe; do
+for f in bin/zeruviva.dll lib/libzeruviva.dll.a lib/zeruviva.lib lib/zeruviva.def include/zeruviva.h \
+    bin/launchpdf.exe lib/cmake/zeruviva/zeruvivaConfig.cmake lib/cmake/zeruviva/zeruvivaConfigVersion.cmake; do
   [ -f "$dest/$f" ] || { echo "missing after install: $f"; find "$dest" -type f; exit 1; }
 done
 echo "installed: $(cd "$dest" && find . -type f | sort | tr '\n' ' ')"
