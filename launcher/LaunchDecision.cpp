@@ -5,6 +5,14 @@
 
 namespace zeruviva {
 
+String MissingFileMessage(const String& fullText) {
+    const String pattern(kMissingFileTemplate);
+    String message;
+    // The path is only ever the argument: a '%' in it prints as itself.
+    message.Format(pattern.IsLost() ? kMissingFileTemplate : pattern.Text(), fullText.Text());
+    return message;
+}
+
 Verdict DecideLaunch(const char* name, FilePath& manualPath) {
     char value[kValueAreaSize] = {};
     host::GetPrivateProfileStringA(kSettingsSection, kSettingsKey, kNotConfigured, value,

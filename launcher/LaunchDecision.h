@@ -1,7 +1,8 @@
 // LaunchDecision: what a LaunchPDF call does with a name, decided without doing it.
 //
 // The export runs the decision and then does only what its verdict says: open the manual
-// path through the shell, or show one of the two boxes, or nothing.
+// path through the shell, or show one of the two boxes, or nothing. The command-line host's
+// --explain runs the same decision and reports it instead.
 #ifndef ZERUVIVA_LAUNCHER_LAUNCHDECISION_H
 #define ZERUVIVA_LAUNCHER_LAUNCHDECISION_H
 
@@ -32,6 +33,10 @@ enum class Verdict {
     kMissingFile,     // nothing, or no regular file, at the manual path: the missing-file box
     kNothing,         // the heap ran dry on the way: no text can be trusted, nothing is shown
 };
+
+// The missing-file message for the manual path's full text; lost when the heap could not
+// hold it.
+String MissingFileMessage(const String& fullText);
 
 // Decides what a call with `name` (null counts as "") does. `manualPath`, an empty
 // FilePath, receives the path that is opened or reported.

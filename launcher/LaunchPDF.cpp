@@ -24,11 +24,8 @@ void ShowMissingSetting() {
 }
 
 void ShowMissingFile(const String& fullText) {
-    const String pattern(kMissingFileTemplate);
     const String caption(kCaption);
-    String message;
-    // The path is only ever the argument: a '%' in it prints as itself.
-    message.Format(Shown(pattern, kMissingFileTemplate), fullText.Text());
+    const String message = MissingFileMessage(fullText);
     // Without its block the message would name no path, or the wrong one: show nothing.
     if (message.IsLost()) return;
     host::MessageBoxA(nullptr, message.Text(), Shown(caption, kCaption),

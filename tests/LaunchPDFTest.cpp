@@ -15,6 +15,7 @@
 #include "tests/cases/Messages.h"
 #include "tests/support/HostSeam.h"
 #include "tests/support/TempDirectory.h"
+#include "tools/Explain.h"
 
 namespace zeruviva {
 namespace {
@@ -64,13 +65,25 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     std::filesystem::current_path(dir.Path() + "/" + current);
     seam.Reset();
 
-    EXPECT_EQ(LaunchPDF(c.name), 0);
+    const std::string name = c.name != nullptr ? testing::Expand(c.name, root) : std::string();
+    const char* const passed = c.name != nullptr ? name.c_str() : nullptr;
+    EXPECT_EQ(LaunchPDF(passed), 0);
 
     EXPECT_EQ(seam.Allocations(), seam.Releases()) << "every block of the call goes back";
     EXPECT_EQ(seam.LiveBytes(), 0u);
     const std::string path = testing::Expand(c.path, root);
     const std::vector<testing::ShellCall> shells = seam.ShellCalls();
     const std::vector<testing::MessageBoxCall> boxes = seam.MessageBoxes();
+    // --explain runs the same decision: it must say what the call did.
+    const explain::Explanation explanation = explain::Explain(passed);
+    if (!shells.empty()) {
+        EXPECT_EQ(explanation.verdict, Verdict::kOpen);
+        EXPECT_EQ(explanation.fullPath, shells[0].file);
+    }
+    if (!boxes.empty()) {
+        EXPECT_TRUE(explanation.verdict == Verdict::kMissingSetting || explanation.verdict == Verdict::kMissingFile);
+        EXPECT_EQ(explanation.boxText, boxes[0].text);
+    }
     if (c.outcome == Outcome::kOpens) {
         EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
         ASSERT_EQ(shells.size(), 1u);

@@ -1,13 +1,19 @@
 // launchpdf NAME: loads the zeruviva library the way a host application does, looks up
-// LaunchPDF by name and calls it with NAME.
+// LaunchPDF by name and calls it with NAME. --explain says instead, step by step, what such
+// a call would do and why, and opens nothing.
 //
 //   launchpdf [--library PATH] NAME
+//   launchpdf --explain [--json] NAME     exit 0 would open, 1 missing-setting box,
+//                                         2 missing-file box, 3 no application associated
+//   launchpdf --help | --version
 //
-// Without --library it loads the library that sits beside this program.
+// Without --library it loads the library that sits beside this program. A usage error
+// gets one line on standard error and exit 64.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "tools/Explain.h"
 #include "zeruviva.h"
 
 #if defined(_WIN32)
@@ -51,16 +57,58 @@ std::string LoadError() {
 }  // namespace
 #endif
 
+namespace {
+
+const char kUsage[] =
+    "usage: launchpdf [--library PATH] NAME | launchpdf --explain [--json] NAME | launchpdf --help | launchpdf --version\n";
+
+const char kHelp[] =
+    "launchpdf NAME                 call LaunchPDF(NAME) in the zeruviva library beside this program\n"
+    "launchpdf --library PATH NAME  the same, with the library at PATH\n"
+    "launchpdf --explain NAME       what that call would do and why, step by step; opens nothing\n"
+    "launchpdf --explain --json NAME  the same facts as one JSON object\n"
+    "--explain exits with 0 (would open), 1 (missing-setting box), 2 (missing-file box),\n"
+    "3 (would open, but no application is associated); a usage error exits with 64.\n";
+
+int ExplainCall(const char* name, bool json) {
+    const zeruviva::explain::Explanation explanation = zeruviva::explain::Explain(name);
+    const std::string text = json ? zeruviva::explain::AsJson(explanation)
+                                  : zeruviva::explain::AsText(explanation);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return explanation.exitCode;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const int usage = zeruviva::explain::kUsage;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("launchpdf %s\n", ZERUVIVA_VERSION_STRING);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--explain") == 0) {
+        const bool json = argc > 2 && std::strcmp(argv[2], "--json") == 0;
+        const int first = json ? 3 : 2;
+        if (argc != first + 1) {
+            std::fputs(kUsage, stderr);
+            return usage;
+        }
+        return ExplainCall(argv[first], json);
+    }
     std::string library = DefaultLibrary();
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--library") == 0) {
         library = argv[2];
         first = 3;
     }
-    if (argc != first + 1) {
-        std::fprintf(stderr, "usage: launchpdf [--library PATH] NAME\n");
-        return 2;
+    if (argc != first + 1 || (argv[first][0] == '-' && argv[first][1] == '-')) {
+        std::fputs(kUsage, stderr);
+        return usage;
     }
     void* module = OpenLibrary(library);
     if (module == nullptr) {

@@ -80,6 +80,11 @@ const LaunchCase kCases[] = {
     {"a name with a trailing separator passes through the status query's retry",
      "[help]\npdfs=manuals\n", kManuals, "", "guide.pdf\\", kOpens, "@\\manuals\\guide.pdf\\"},
 
+    {"a name of 1 MiB gets the missing-file box with all of it", "[help]\npdfs=manuals\n",
+     kManuals, "", "{m*1048576}", kFile, "@\\manuals\\{m*1048576}"},
+    {"a name of bytes above 0x7F stands unchanged in the box", "[help]\npdfs=manuals\n", kManuals,
+     "", "\x80\x9f\xa0\xc3\xa9\xfe\xff.pdf", kFile, "@\\manuals\\\x80\x9f\xa0\xc3\xa9\xfe\xff.pdf"},
+
     // The settings file that is no file.
     {"a directory in place of the settings file: the missing-setting box", "<directory>",
      kManuals, "", "guide.pdf", kSetting, ""},

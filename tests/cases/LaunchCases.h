@@ -6,7 +6,7 @@
 //   - the folders and files made under the test's root before the call, ';' between them,
 //     a folder ending in '\';
 //   - the current directory during the call, relative to the root ("" is the root);
-//   - the name passed (null: a null pointer);
+//   - the name passed (null: a null pointer), expanded like the other texts;
 //   - what must follow: the shell opening a path, or one of the two boxes, with the path
 //     the missing-file box names.
 // In texts, '@' stands for the test's root in the library's form ("\tmp\zv-1" natively,
@@ -53,6 +53,8 @@ std::vector<std::string> MadeEntries(const LaunchCase& c);
 
 // A row's text with '@' and the repeats spelled out.
 std::string Expand(const char* text, const std::string& root);
+
+
 
 // The settings file whose [help] section sets pdfs to `value` (line ends as on Windows).
 std::string SettingsWith(const std::string& value);

@@ -10,7 +10,8 @@ set -euo pipefail
 repository=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'for p in "$work"/prefix-*; do [ -d "$p" ] && WINEPREFIX=$p wineserver -k 2>/dev/null; done; rm -rf "$work"' EXIT
+end_wine() { for p in "$work"/prefix-*; do [ -d "$p" ] && { WINEPREFIX=$p wineserver -k 2> /dev/null || true; }; done; }
+trap 'end_wine; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 git clone -q "$repository" "$work/tree"

@@ -20,8 +20,9 @@ for reason in PROCESS_ATTACH THREAD_ATTACH THREAD_DETACH PROCESS_DETACH; do
   line=$(grep "^[0-9a-f]*:Ret  PE DLL .*reason=$reason," <<< "$trace" | head -n 1)
   [ -n "$line" ] || fail "no call for $reason"
   grep -q 'retval=1$' <<< "$line" || fail "$reason did not answer 1: $line"
-  proc=$(sed -E 's/.*proc=([0-9a-f]+),module=([0-9a-f]+).*/\1 \2/' <<< "$line")
+  proc=$(sed -E 's/.*proc=([0-9a-fA-F]+),module=([0-9a-fA-F]+).*/\1 \2/' <<< "$line")
   read -r at base <<< "$proc"
+  [[ $at =~ ^[0-9a-fA-F]+$ && $base =~ ^[0-9a-fA-F]+$ ]] || fail "$reason: no address in: $line"
   [ $((0x$at - 0x$base)) -eq $((0x$entry)) ] ||
     fail "$reason went to $at, not to the image's entry point $entry"
 done
