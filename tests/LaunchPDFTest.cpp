@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/cases/ExplainCheck.h"
 #include "tests/cases/LaunchCases.h"
 #include "tests/cases/Messages.h"
 #include "tests/support/HostSeam.h"
 #include "tests/support/TempDirectory.h"
-#include "tools/Explain.h"
 
 namespace zeruviva {
 namespace {
@@ -74,16 +74,8 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     const std::string path = testing::Expand(c.path, root);
     const std::vector<testing::ShellCall> shells = seam.ShellCalls();
     const std::vector<testing::MessageBoxCall> boxes = seam.MessageBoxes();
-    // --explain runs the same decision: it must say what the call did.
-    const explain::Explanation explanation = explain::Explain(passed);
-    if (!shells.empty()) {
-        EXPECT_EQ(explanation.verdict, Verdict::kOpen);
-        EXPECT_EQ(explanation.fullPath, shells[0].file);
-    }
-    if (!boxes.empty()) {
-        EXPECT_TRUE(explanation.verdict == Verdict::kMissingSetting || explanation.verdict == Verdict::kMissingFile);
-        EXPECT_EQ(explanation.boxText, boxes[0].text);
-    }
+    testing::ExpectExplainedAsDone(passed, shells.empty() ? nullptr : &shells[0].file,
+                                   boxes.empty() ? nullptr : &boxes[0].text);
     if (c.outcome == Outcome::kOpens) {
         EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
         ASSERT_EQ(shells.size(), 1u);

@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/cases/ExplainCheck.h"
 #include "tests/cases/LaunchCases.h"
 #include "tests/cases/Messages.h"
 #include "tests/support/HostSeam.h"
-#include "tools/Explain.h"
 #include "zeruviva.h"
 
 namespace {
@@ -426,16 +426,8 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     const char* const passed = c.name != nullptr ? name.c_str() : nullptr;
     Launch(passed);
     // --explain runs the same decision, statically linked: it must say what the DLL did.
-    const zeruviva::explain::Explanation explanation = zeruviva::explain::Explain(passed);
-    if (!g_shells.empty()) {
-        EXPECT_EQ(explanation.verdict, zeruviva::Verdict::kOpen);
-        EXPECT_EQ(explanation.fullPath, g_shells[0].file);
-    }
-    if (!g_boxes.empty()) {
-        EXPECT_TRUE(explanation.verdict == zeruviva::Verdict::kMissingSetting ||
-                    explanation.verdict == zeruviva::Verdict::kMissingFile);
-        EXPECT_EQ(explanation.boxText, g_boxes[0].text);
-    }
+    zeruviva::testing::ExpectExplainedAsDone(passed, g_shells.empty() ? nullptr : &g_shells[0].file,
+                                             g_boxes.empty() ? nullptr : &g_boxes[0].text);
 
     for (const std::string& path : atTheRoot) DeleteFileA(path.c_str());
     const std::string path = zeruviva::testing::Expand(c.path, kRoot);
