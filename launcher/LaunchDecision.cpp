@@ -26,6 +26,11 @@ Verdict DecideLaunch(const char* name, FilePath& manualPath) {
     // The one-text form, on the FilePath the caller holds: the value as given, resolved.
     manualPath.GivenText.Assign(valueString);
     manualPath.ResolveFull(manualPath.GivenText);
+    if (manualPath.FullText.IsLost()) return Verdict::kNothing;
+    // The directory the name must stay in: the one just resolved, or for an empty value
+    // the root of the current drive, where "\" + name lands.
+    FilePath directory;
+    directory.Assign(manualPath.FullText.IsEmpty() ? String("\\") : manualPath.FullText);
     {
         const String nameString(name);
         manualPath.Append(nameString);
@@ -35,6 +40,9 @@ Verdict DecideLaunch(const char* name, FilePath& manualPath) {
     FilePath probePath;
     probePath.Assign(manualPath.FullText);
     if (probePath.FullText.IsLost()) return Verdict::kNothing;
+    const int within = probePath.LiesWithin(directory);
+    if (within < 0) return Verdict::kNothing;
+    if (within == 0) return Verdict::kLeavesDirectory;
     return probePath.IsFile() == 1 ? Verdict::kOpen : Verdict::kMissingFile;
 }
 

@@ -31,6 +31,8 @@ enum class Verdict {
     kOpen,            // the manual path names a regular file: the shell opens it
     kMissingSetting,  // no setting, or exactly "none": the missing-setting box
     kMissingFile,     // nothing, or no regular file, at the manual path: the missing-file box
+    kLeavesDirectory, // the name leads out of the manuals' directory: no manual, so the
+                      // missing-file box, and the path is neither queried nor opened
     kNothing,         // the heap ran dry on the way: no text can be trusted, nothing is shown
 };
 
@@ -39,7 +41,9 @@ enum class Verdict {
 String MissingFileMessage(const String& fullText);
 
 // Decides what a call with `name` (null counts as "") does. `manualPath`, an empty
-// FilePath, receives the path that is opened or reported.
+// FilePath, receives the path that is opened or reported. Only a path that stays inside the
+// manuals' directory, as the platform resolves both, is a manual: whoever wrote the name,
+// it cannot open or run a file elsewhere.
 Verdict DecideLaunch(const char* name, FilePath& manualPath);
 
 }  // namespace zeruviva

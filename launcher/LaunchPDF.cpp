@@ -43,6 +43,7 @@ void OpenManual(const char* name) {
         ShowMissingSetting();
         break;
     case Verdict::kMissingFile:
+    case Verdict::kLeavesDirectory:
         ShowMissingFile(manualPath.FullText);
         break;
     case Verdict::kNothing:

@@ -1,6 +1,7 @@
 // FilePath: normalising, resolving, appending and status queries.
 #include "path/FilePath.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace zeruviva {
@@ -163,5 +164,53 @@ int FilePath::HasMode(unsigned mask) const {
 }
 
 int FilePath::IsFile() const { return HasMode(host::kModeRegular) == 1 ? 1 : 0; }
+
+String FilePath::PlatformFullText() const {
+    String resolved;
+    if (FullText.IsEmpty()) return resolved;
+    // Most paths fit the platform's path limit: one call into a stack area, and a block of
+    // the result's size. A longer result is asked for again into a block of the size the
+    // first call named.
+    char area[kFullPathAreaSize];
+    char* filePart = nullptr;
+    const std::uint32_t first =
+        host::GetFullPathNameA(FullText.Text(), kFullPathAreaSize, area, &filePart);
+    if (first == 0) return resolved;
+    if (first < static_cast<std::uint32_t>(kFullPathAreaSize)) {
+        area[first] = '\0';
+        resolved.Assign(String(area));
+        return resolved;
+    }
+    if (first > static_cast<std::uint32_t>(INT32_MAX)) return resolved;
+    const std::int32_t room = static_cast<std::int32_t>(first);  // the terminator included
+    char* const block = resolved.OpenBuffer(room);
+    if (block == nullptr) return resolved;  // lost
+    const std::uint32_t second = host::GetFullPathNameA(FullText.Text(), first, block, &filePart);
+    // The current directory changed between the two calls: no answer is better than half.
+    if (second == 0 || second >= first) {
+        resolved.Empty();
+        return resolved;
+    }
+    resolved.CloseBuffer(static_cast<std::int32_t>(second));
+    return resolved;
+}
+
+int FilePath::LiesWithin(const FilePath& directory) const {
+    if (FullText.IsLost() || directory.FullText.IsLost()) return -1;
+    const String path = PlatformFullText();
+    if (path.IsLost()) return -1;
+    const String base = directory.PlatformFullText();
+    if (base.IsLost()) return -1;
+    if (path.IsEmpty() || base.IsEmpty()) return 0;
+    const std::int32_t baseLength = base.Length();
+    if (path.Length() < baseLength) return 0;
+    for (std::int32_t i = 0; i < baseLength; ++i) {
+        if (path.At(i) != base.At(i)) return 0;
+    }
+    // "C:\m\sub" holds "C:\m\sub" and "C:\m\sub\x", not "C:\m\subway"; a base that ends
+    // in its separator, such as a drive's root, holds whatever begins with it.
+    if (path.Length() == baseLength || IsSeparator(base.At(baseLength - 1))) return 1;
+    return IsSeparator(path.At(baseLength)) ? 1 : 0;
+}
 
 }  // namespace zeruviva

@@ -50,6 +50,20 @@ public:
     // 1 exactly when FullText names a regular file.
     int IsFile() const;
 
+    // FullText as the platform itself resolves it, in a String sized to it: the path that
+    // the status query and the shell reach once the platform has taken its dot segments
+    // and the trailing dots and blanks of its segments away ("C:\m\sub\..\x.pdf." gives
+    // "C:\m\x.pdf"). Empty when the platform cannot resolve it (an empty text, a text
+    // beyond the platform's path limit); lost when the heap could not hold it.
+    String PlatformFullText() const;
+    // Whether FullText stays inside `directory`, both as the platform resolves them: 1 when
+    // it is the directory or lies below it ("C:\m\sub\a\..\x.pdf" in "C:\m\sub"), 0
+    // when it leaves it ("C:\m\sub\..\x.pdf", "C:\m\sub\..\sub2\x.pdf") or when the
+    // platform cannot resolve either text, -1 when the heap could not hold them. Texts are
+    // compared byte for byte: a climb that comes back in another letter case counts as
+    // leaving.
+    int LiesWithin(const FilePath& directory) const;
+
     // Steps of the operations above, on FullText in place.
     // Every `find` becomes `put`; the length stays.
     void ReplaceChar(char find, char put);

@@ -154,6 +154,63 @@ TEST_F(ResolveTest, AFailedResolutionKeepsTheNormalisedText) {
     EXPECT_STREQ(path.GivenText.Text(), "a//b/");
 }
 
+// ---- what the platform's resolution makes of a path, and whether it stays in a directory
+
+// Texts that begin with a separator are absolute on both platforms: the root of the current
+// drive under Windows, the root natively.
+struct WithinCase {
+    const char* sentence;
+    const char* path;
+    const char* directory;
+    int within;
+};
+
+void PrintTo(const WithinCase& c, std::ostream* out) { *out << c.sentence; }
+
+class LiesWithinTest : public ::testing::TestWithParam<WithinCase> {};
+
+TEST_P(LiesWithinTest, JudgesByThePlatformsResolution) {
+    const WithinCase& c = GetParam();
+    EXPECT_EQ(Exactly(c.path).LiesWithin(Exactly(c.directory)), c.within) << c.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiesWithinTest,
+    ::testing::Values(
+        WithinCase{"a name in the directory", "\\m\\sub\\x.pdf", "\\m\\sub", 1},
+        WithinCase{"the directory itself", "\\m\\sub\\", "\\m\\sub", 1},
+        WithinCase{"a directory given with its separator", "\\m\\sub\\x.pdf", "\\m\\sub\\", 1},
+        WithinCase{"a parent segment leaves", "\\m\\sub\\..\\x.pdf", "\\m\\sub", 0},
+        WithinCase{"the parent itself leaves", "\\m\\sub\\..", "\\m\\sub", 0},
+        WithinCase{"down and up again stays", "\\m\\sub\\a\\..\\x.pdf", "\\m\\sub", 1},
+        WithinCase{"a sibling that begins alike is outside", "\\m\\subway\\x.pdf", "\\m\\sub", 0},
+        WithinCase{"a climb back in another letter case counts as leaving",
+                   "\\m\\sub\\..\\SUB\\x.pdf", "\\m\\sub", 0},
+        WithinCase{"three dots are a name", "\\m\\sub\\...\\x.pdf", "\\m\\sub", 1},
+        WithinCase{"a trailing dot of a segment goes", "\\m\\sub.\\x.pdf", "\\m\\sub", 1},
+        WithinCase{"the root cannot be climbed above", "\\..\\..\\x.pdf", "\\", 1},
+        WithinCase{"an empty path cannot be resolved", "", "\\m", 0},
+        WithinCase{"an empty directory cannot be resolved", "\\m\\x", "", 0}));
+
+// Beyond the work area the resolution is asked again, into a block of the size it named.
+// Wine refuses names of 260 characters or more, and so the judgement says no.
+TEST(FilePathTest, ALongPathIsResolvedWhereThePlatformCan) {
+    const std::string directory = "\\" + std::string(200, 'd');
+    const std::string path = directory + "\\" + std::string(200, 'n');
+    const String resolved = Exactly(path.c_str()).PlatformFullText();
+    const int within = Exactly(path.c_str()).LiesWithin(Exactly(directory.c_str()));
+#if defined(_WIN32)
+    if (resolved.IsEmpty()) {
+        EXPECT_EQ(within, 0);
+        return;
+    }
+#endif
+    const std::string text = resolved.Text();
+    ASSERT_GE(text.size(), path.size());
+    EXPECT_EQ(text.substr(text.size() - path.size()), path) << "only a drive goes in front";
+    EXPECT_EQ(within, 1);
+}
+
 struct AppendCase {
     const char* sentence;
     const char* directory;

@@ -32,6 +32,12 @@ expect 2 "$examples" --explain missing.pdf
 grep -q 'the box \[ZeruViva Error\] "The PDF file' "$work/out" || fail "no missing-file box"
 expect 2 "$examples" --explain ""
 grep -q ': directory$' "$work/out" || fail "a directory is not told as one"
+expect 2 "$examples" --explain '..\tavo.ini'
+grep -q "^5\. status query: not made: the name leaves the manuals' directory" "$work/out" ||
+  fail "the refusal is not told: $(cat "$work/out")"
+expect 2 "$examples" --explain --json '../tavo.ini'
+grep -q "\"status\":\"leaves the manuals' directory\",\"platformPath\":\"[^\"]*tavo.ini\"" "$work/out" ||
+  fail "JSON of the refusal: $(cat "$work/out")"
 expect 2 "$examples" --explain --json missing.pdf
 grep -q '^{.*"verdict":"missing file".*"exitCode":2}$' "$work/out" || fail "JSON: $(cat "$work/out")"
 mkdir "$work/empty"

@@ -174,8 +174,13 @@ std::uint32_t ObserveProfile(const char* section, const char* key, const char* f
     return n;
 }
 
+// The directory's resolution is the one made in place, in the work area; the others are the
+// confinement's, which the verdict reports.
 std::uint32_t ObserveFullPath(const char* name, std::uint32_t length, char* buffer,
                               char** filePart) {
+    if (name != buffer || g_observed->resolutionAsked) {
+        return g_observed->previous.GetFullPathNameA(name, length, buffer, filePart);
+    }
     g_observed->resolutionAsked = true;
     g_observed->resolutionInput = name != nullptr ? name : "";
     const std::uint32_t n = g_observed->previous.GetFullPathNameA(name, length, buffer, filePart);
@@ -215,7 +220,8 @@ const char* VerdictName(Verdict v) {
     switch (v) {
     case Verdict::kOpen: return "open";
     case Verdict::kMissingSetting: return "missing setting";
-    case Verdict::kMissingFile: return "missing file";
+    case Verdict::kMissingFile:
+    case Verdict::kLeavesDirectory: return "missing file";
     case Verdict::kNothing: return "nothing";
     }
     return "nothing";
@@ -302,11 +308,15 @@ Explanation Explain(const char* name) {
             e.resolved = observed.resolutionOutput;
         }
         e.fullPath = manualPath.FullText.Text();
+        if (e.verdict == Verdict::kLeavesDirectory) {
+            e.platformPath = manualPath.PlatformFullText().Text();
+        }
         const StatusQuery* answered = nullptr;
         for (const StatusQuery& q : e.queries) {
             if (q.result == 0) answered = &q;
         }
-        if (answered == nullptr) e.status = "nothing there";
+        if (e.verdict == Verdict::kLeavesDirectory) e.status = kLeavesStatus;
+        else if (answered == nullptr) e.status = "nothing there";
         else if ((answered->mode & host::kModeRegular) != 0) e.status = "regular file";
         else if ((answered->mode & host::kModeDirectory) != 0) e.status = "directory";
         else e.status = "something else";
@@ -322,7 +332,8 @@ Explanation Explain(const char* name) {
         e.boxText = kMissingSettingMessage;
         e.exitCode = kMissingSettingBox;
         break;
-    case Verdict::kMissingFile: {
+    case Verdict::kMissingFile:
+    case Verdict::kLeavesDirectory: {
         const String message = MissingFileMessage(manualPath.FullText);
         e.boxText = message.Text();
         e.exitCode = message.IsLost() ? kNothing : kMissingFileBox;
@@ -359,11 +370,17 @@ std::string AsText(const Explanation& e) {
                    e.resolvedAgainst;
         }
         out += "\n4. manual: \"" + Shown(e.fullPath) + "\"\n5. status query: ";
+        if (e.verdict == Verdict::kLeavesDirectory) {
+            out += "not made: the name " + std::string(kLeavesStatus) +
+                   (e.platformPath.empty() ? std::string(" (or the platform cannot resolve it)")
+                                           : " (the platform resolves it to \"" + Shown(e.platformPath) + "\")");
+        }
         for (std::size_t i = 0; i < e.queries.size(); ++i) {
             if (i > 0) out += ", then without the trailing separator ";
             out += "\"" + Shown(e.queries[i].name) + "\" " + (e.queries[i].result == 0 ? "answered" : "refused");
         }
-        out += ": " + e.status + "\n";
+        if (e.verdict != Verdict::kLeavesDirectory) out += ": " + e.status;
+        out += "\n";
     } else {
         out += "3. directory: not looked at\n4. manual: not looked at\n5. status query: not made\n";
     }
@@ -378,6 +395,7 @@ std::string AsText(const Explanation& e) {
         break;
     case Verdict::kMissingSetting:
     case Verdict::kMissingFile:
+    case Verdict::kLeavesDirectory:
         out += "the box [" + std::string(kCaption) + "] \"" + Shown(e.boxText) + "\"";
         break;
     case Verdict::kNothing:
@@ -411,6 +429,7 @@ std::string AsJson(const Explanation& e) {
     }
     field("statusQueries", queries + "]");
     field("status", looked ? Json(e.status) : "null");
+    field("platformPath", e.verdict == Verdict::kLeavesDirectory && !e.platformPath.empty() ? Json(e.platformPath) : "null");
     field("verdict", Json(VerdictName(e.verdict)));
     if (e.verdict == Verdict::kOpen) {
         field("shell", "{\"verb\":\"open\",\"file\":" + Json(e.fullPath) +
@@ -420,7 +439,8 @@ std::string AsJson(const Explanation& e) {
         field("shell", "null");
         field("application", "null");
     }
-    const bool box = e.verdict == Verdict::kMissingSetting || e.verdict == Verdict::kMissingFile;
+    const bool box = e.verdict == Verdict::kMissingSetting || e.verdict == Verdict::kMissingFile ||
+                     e.verdict == Verdict::kLeavesDirectory;
     field("box", box ? "{\"caption\":" + Json(kCaption) + ",\"text\":" + Json(e.boxText) + "}" : "null");
     field("exitCode", std::to_string(e.exitCode));
     return out + "}\n";

@@ -25,6 +25,9 @@ constexpr int kNoApplication = 3;
 constexpr int kNothing = 4;  // the heap ran dry: the call would show nothing
 constexpr int kUsage = 64;
 
+// The status of a name that leads out of the manuals' directory.
+constexpr const char kLeavesStatus[] = "leaves the manuals' directory";
+
 struct StatusQuery {
     std::string name;
     int result = -1;
@@ -47,7 +50,9 @@ struct Explanation {
     // 4. and 5. the manual's full path and what the status query says of it
     std::string fullPath;
     std::vector<StatusQuery> queries;
-    std::string status;         // "regular file", "directory", "something else", "nothing there"
+    std::string status;         // "regular file", "directory", "something else", "nothing there",
+                                // or kLeavesStatus (no query is made then)
+    std::string platformPath;   // the full path as the platform resolves it, when it leaves
     // 6. the verdict
     Verdict verdict = Verdict::kNothing;
     std::string application;    // the program the shell would start, Windows only

@@ -7,7 +7,8 @@
 //                                         2 missing-file box, 3 no application associated
 //   launchpdf --help | --version
 //
-// Without --library it loads the library that sits beside this program. A usage error
+// Without --library it loads the library that sits beside this program, by its full path,
+// and never one from the current directory. A usage error
 // gets one line on standard error and exit 64.
 #include <cstdio>
 #include <cstring>
@@ -22,9 +23,40 @@
 namespace {
 const char kLibraryName[] = "zeruviva.dll";
 
-std::string DefaultLibrary() { return kLibraryName; }  // the loader looks beside the program
+// The library beside this program, by its full path: a bare name would let the loader
+// take a zeruviva.dll from the current directory, or from anywhere on PATH.
+std::string DefaultLibrary() {
+    std::string self(32768, '\0');
+    const DWORD length = GetModuleFileNameA(nullptr, &self[0], static_cast<DWORD>(self.size()));
+    if (length == 0 || length >= self.size()) return "";
+    self.resize(length);
+    const std::size_t folder = self.find_last_of("\\/");
+    return folder == std::string::npos ? "" : self.substr(0, folder + 1) + kLibraryName;
+}
 
-void* OpenLibrary(const std::string& path) { return LoadLibraryA(path.c_str()); }
+// The folder of the library itself and System32 are the only places its own imports may
+// come from; Windows 7 without the update that brought these flags takes the plain load
+// of the full path.
+void* OpenLibrary(const std::string& given) {
+    if (given.empty()) return nullptr;
+    // --library's path may be relative: it names a file of the current directory, so made
+    // full here, as the search flags require.
+    std::string path(32768, '\0');
+    const DWORD length = GetFullPathNameA(given.c_str(), static_cast<DWORD>(path.size()), &path[0], nullptr);
+    if (length == 0 || length >= path.size()) return nullptr;
+    path.resize(length);
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr,
+                                    LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+        module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    return module;
+}
+
+// Takes the current directory out of the search of every later load in this process (the
+// shell's, while it looks up an association for --explain).
+void LeaveCurrentDirectoryOutOfTheSearch() { SetDllDirectoryA(""); }
+
 void* FindExport(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
@@ -48,6 +80,8 @@ std::string DefaultLibrary() {
 }
 
 void* OpenLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void LeaveCurrentDirectoryOutOfTheSearch() {}  // dlopen never searches it for a path with a '/'
+
 void* FindExport(void* library, const char* name) { return dlsym(library, name); }
 void CloseLibrary(void* library) { dlclose(library); }
 std::string LoadError() {
@@ -82,6 +116,7 @@ int ExplainCall(const char* name, bool json) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    LeaveCurrentDirectoryOutOfTheSearch();
     const int usage = zeruviva::explain::kUsage;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kHelp, stdout);

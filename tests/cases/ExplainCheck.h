@@ -22,7 +22,8 @@ inline void ExpectExplainedAsDone(const char* name, const std::string* opened, c
     }
     if (box != nullptr) {
         EXPECT_TRUE(explanation.verdict == Verdict::kMissingSetting ||
-                    explanation.verdict == Verdict::kMissingFile);
+                    explanation.verdict == Verdict::kMissingFile ||
+                    explanation.verdict == Verdict::kLeavesDirectory);
         EXPECT_EQ(explanation.boxText, *box);
     }
 }

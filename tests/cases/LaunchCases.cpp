@@ -2,6 +2,7 @@
 #include "tests/cases/LaunchCases.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace zeruviva {
 namespace testing {
@@ -13,6 +14,10 @@ constexpr Outcome kFile = Outcome::kMissingFile;
 
 // The manuals most rows look at.
 constexpr char kManuals[] = "manuals\\guide.pdf;manuals\\sub\\deep.pdf";
+// The confinement rows: the manuals' directory m\sub, and a file in every place above it
+// where a name that escapes could land.
+constexpr char kInSub[] = "[help]\npdfs=@\\m\\sub\n";
+constexpr char kEscapes[] = "m\\sub\\in.pdf;m\\sub\\sub\\;m\\x.pdf;x.pdf;\\x.pdf";
 
 const LaunchCase kCases[] = {
     // The setting.
@@ -73,8 +78,8 @@ const LaunchCase kCases[] = {
      kFile, "@\\manuals\\guid?.pdf"},
     {"a '*' behind the name too", "[help]\npdfs=manuals\n", kManuals, "", "guide.pdf*", kFile,
      "@\\manuals\\guide.pdf*"},
-    {"parent segments are appended like any other name", "[help]\npdfs=manuals\\sub\n", kManuals,
-     "", "..\\guide.pdf", kOpens, "@\\manuals\\sub\\..\\guide.pdf"},
+    {"dot segments that stay inside are appended like any other name", "[help]\npdfs=manuals\n",
+     kManuals, "", "sub\\..\\guide.pdf", kOpens, "@\\manuals\\sub\\..\\guide.pdf"},
     {"an absolute name is appended too, and names nothing", "[help]\npdfs=manuals\n", kManuals, "",
      "C:\\guide.pdf", kFile, "@\\manuals\\C:\\guide.pdf"},
     {"a name with a trailing separator passes through the status query's retry",
@@ -85,6 +90,54 @@ const LaunchCase kCases[] = {
     {"a name of bytes above 0x7F stands unchanged in the box", "[help]\npdfs=manuals\n", kManuals,
      "", "\x80\x9f\xa0\xc3\xa9\xfe\xff.pdf", kFile, "@\\manuals\\\x80\x9f\xa0\xc3\xa9\xfe\xff.pdf"},
 
+    // The manuals' directory holds the name: whatever its dot segments, a name that the
+    // platform resolves to a path outside it is no manual, and never opened. Each row has a
+    // file where an escape would land (kEscapes), so that an escape would show as an open.
+    {"a parent segment leaves the directory", kInSub, kEscapes, "", "..\\x.pdf", kFile,
+     "@\\m\\sub\\..\\x.pdf"},
+    {"a parent segment with a slash leaves it too", kInSub, kEscapes, "", "../x.pdf", kFile,
+     "@\\m\\sub\\../x.pdf"},
+    {"a parent segment with a doubled separator leaves it, collapsed", kInSub, kEscapes, "",
+     "..\\\\x.pdf", kFile, "@\\m\\sub\\..\\x.pdf"},
+    {"a name that goes down one and up two leaves it", kInSub, kEscapes, "",
+     "sub\\..\\..\\x.pdf", kFile, "@\\m\\sub\\sub\\..\\..\\x.pdf"},
+    {"a one-dot segment does not hide a parent segment", kInSub, kEscapes, "", "..\\.\\x.pdf",
+     kFile, "@\\m\\sub\\..\\.\\x.pdf"},
+    {"climbing to the root and beyond leaves it", kInSub, kEscapes, "",
+     "..\\..\\..\\..\\..\\..\\x.pdf", kFile, "@\\m\\sub\\..\\..\\..\\..\\..\\..\\x.pdf"},
+    {"the parent directory itself is no manual", kInSub, kEscapes, "", "..", kFile,
+     "@\\m\\sub\\.."},
+    {"a name that climbs into a sibling whose name begins alike leaves it", kInSub,
+     "m\\sub\\;m\\subway\\x.pdf", "", "..\\subway\\x.pdf", kFile, "@\\m\\sub\\..\\subway\\x.pdf"},
+    // ".. " (two dots and a blank) is a name of its own to the platform, not a parent
+    // segment: the path stays inside, and nothing is there.
+    {"dots followed by a blank are a name, inside", kInSub, kEscapes, "", ".. \\x.pdf", kFile,
+     "@\\m\\sub\\.. \\x.pdf"},
+    {"a name that goes down and comes back up stays inside and opens", kInSub,
+     "m\\sub\\x.pdf;m\\sub\\sub\\;m\\x.pdf", "", "sub\\..\\x.pdf", kOpens,
+     "@\\m\\sub\\sub\\..\\x.pdf"},
+    {"a name that climbs and comes back into the directory opens", kInSub,
+     "m\\sub\\x.pdf;m\\x.pdf", "", "..\\sub\\x.pdf", kOpens, "@\\m\\sub\\..\\sub\\x.pdf"},
+    {"a trailing dot or blank of the last segment is the platform's to drop", kInSub,
+     "m\\sub\\x.pdf;m\\x.pdf", "", "x.pdf.", kOpens, "@\\m\\sub\\x.pdf.", kWindowsOnly},
+    // Three dots are a name: the platform takes one trailing dot off it, which leaves
+    // ".." as a name inside the directory, never as a way up. Natively a folder "..." is
+    // an ordinary folder; under Windows no path reaches it, and the escape's target is not
+    // opened either.
+    {"a folder named ... is inside and opens", kInSub, "m\\sub\\...\\x.pdf;m\\x.pdf", "",
+     "...\\x.pdf", kOpens, "@\\m\\sub\\...\\x.pdf", kNativeOnly},
+    {"a folder named ... is inside, and no path of the platform's reaches the parent", kInSub,
+     kEscapes, "", "...\\x.pdf", kFile, "@\\m\\sub\\...\\x.pdf", kWindowsOnly},
+    {"a name of 1 MiB made of parent segments leaves the directory", kInSub, kEscapes, "",
+     "{[..\\]*349525}x.pdf", kFile, "@\\m\\sub\\{[..\\]*349525}x.pdf"},
+    // A directory of 260 characters or more is not resolved; it is judged in the normalised
+    // form the call uses.
+    {"a directory of 260 characters holds a plain name", "[help]\npdfs={w*130}\\{w*129}\n",
+     "{w*130}\\{w*129}\\x.pdf", "", "x.pdf", kOpens, "{w*130}\\{w*129}\\x.pdf", kNativeOnly},
+    {"a directory of 260 characters does not let a parent segment out",
+     "[help]\npdfs={w*130}\\{w*129}\n", "{w*130}\\x.pdf", "", "..\\x.pdf", kFile,
+     "{w*130}\\{w*129}\\..\\x.pdf"},
+
     // The settings file that is no file.
     {"a directory in place of the settings file: the missing-setting box", "<directory>",
      kManuals, "", "guide.pdf", kSetting, ""},
@@ -94,6 +147,16 @@ const LaunchCase kCases[] = {
     // One platform's own ground.
     {"an empty value opens a manual in the root of the current drive", "[help]\npdfs=\n",
      "\\zv-root-test.pdf", "", "zv-root-test.pdf", kOpens, "\\zv-root-test.pdf", kWindowsOnly},
+    {"a parent segment cannot climb above the root of the current drive", "[help]\npdfs=\n",
+     "\\zv-root-test.pdf", "", "..\\zv-root-test.pdf", kOpens, "\\..\\zv-root-test.pdf",
+     kWindowsOnly},
+    {"a parent segment in an empty value's name stays at the root", "[help]\npdfs=\n", kManuals,
+     "", "..\\zv-no-such-manual.pdf", kFile, "\\..\\zv-no-such-manual.pdf"},
+    {"a parent segment cannot climb above a drive's root", "[help]\npdfs=C:\\\n", kManuals,
+     "", "..\\zvtest\\manuals\\guide.pdf", kOpens, "C:\\..\\zvtest\\manuals\\guide.pdf",
+     kWindowsOnly},
+    {"a device name is no manual", "[help]\npdfs=manuals\n", kManuals, "", "nul.pdf", kFile,
+     "@\\manuals\\nul.pdf", kWindowsOnly},
     {"a drive letter in the value", "[help]\npdfs=C:\\zvtest\\manuals\n", kManuals, "",
      "guide.pdf", kOpens, "C:\\zvtest\\manuals\\guide.pdf", kWindowsOnly},
     {"a drive-relative value takes the drive's current directory", "[help]\npdfs=C:manuals\n",
@@ -120,7 +183,7 @@ std::vector<LaunchCase> LaunchCasesHere() {
 
 std::vector<std::string> MadeEntries(const LaunchCase& c) {
     std::vector<std::string> entries;
-    const std::string made = c.made;
+    const std::string made = Expand(c.made, "");
     for (std::size_t start = 0; start < made.size();) {
         std::size_t end = made.find(';', start);
         if (end == std::string::npos) end = made.size();
@@ -135,6 +198,13 @@ std::string Expand(const char* text, const std::string& root) {
     for (const char* p = text; *p != '\0'; ++p) {
         if (*p == '@') {
             out += root;
+        } else if (*p == '{' && p[1] == '[') {
+            const char* close = std::strstr(p, "]*");
+            char* end = nullptr;
+            const long n = std::strtol(close + 2, &end, 10);
+            const std::string piece(p + 2, close);
+            for (long i = 0; i < n; ++i) out += piece;
+            p = end;  // at the closing brace
         } else if (*p == '{' && p[1] != '\0' && (p[2] == '*' || p[2] == ':')) {
             const char c = p[1];
             const bool toLength = p[2] == ':';

@@ -10,8 +10,8 @@
 //   - what must follow: the shell opening a path, or one of the two boxes, with the path
 //     the missing-file box names.
 // In texts, '@' stands for the test's root in the library's form ("\tmp\zv-1" natively,
-// "C:\zvtest" under Wine), "{c*N}" for N copies of c, and "{c:N}" for as many copies of c
-// as make the line N characters long. Rows that only exist on one platform say so.
+// "C:\zvtest" under Wine), "{c*N}" for N copies of c, "{[text]*N}" for N copies of a text,
+// and "{c:N}" for as many copies of c as make the line N characters long. Rows that only exist on one platform say so.
 #ifndef ZERUVIVA_TESTS_CASES_LAUNCHCASES_H
 #define ZERUVIVA_TESTS_CASES_LAUNCHCASES_H
 
@@ -48,7 +48,7 @@ inline void PrintTo(const LaunchCase& c, std::ostream* out) { *out << c.sentence
 // The rows that run on this platform.
 std::vector<LaunchCase> LaunchCasesHere();
 
-// The folders and files a row makes, one entry each, as the row spells them.
+// The folders and files a row makes, one entry each, repeats spelled out.
 std::vector<std::string> MadeEntries(const LaunchCase& c);
 
 // A row's text with '@' and the repeats spelled out.

@@ -5,7 +5,9 @@
 //   - after a collapse no run of separators is left inside the text, and a second collapse
 //     changes nothing;
 //   - Append gives exactly the collapse of directory, one backslash and name;
-//   - removing dot segments never makes the joined text longer.
+//   - removing dot segments never makes the joined text longer;
+//   - a path lies within its own directory as built, and a name without any dot or
+//     separator never leaves it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -77,6 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(std::string(path.FullText.Text()) == Collapsed(before + "\\" + b));
             RequireCollapsed(path.FullText);
         }
+        // The judgement of a name that has no dot and no separator: it cannot leave a
+        // directory the call resolved (one under the work area's size), unless the platform
+        // cannot resolve one of the two texts at all.
+        FilePath directory;
+        directory.Assign(before.empty() ? String("\\") : String(before.c_str()));
+        const int within = path.LiesWithin(directory);
+        Require(within == 0 || within == 1);
+        if (second.find_first_of("./\\") == std::string::npos && !second.empty() &&
+            before.size() < 200 && within == 0) {
+            Require(path.PlatformFullText().IsEmpty() || directory.PlatformFullText().IsEmpty());
+        }
+        RequireWellFormed(path.PlatformFullText());
         zeruviva::host::FileStatus status = {};
         (void)path.QueryStatus(&status);
         (void)path.IsFile();

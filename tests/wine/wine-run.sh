@@ -4,9 +4,10 @@
 #
 #   wine-run.sh PREFIX ARCH --fresh                      make the prefix anew
 #   wine-run.sh PREFIX ARCH --stop                       end this prefix's Wine server
-#   wine-run.sh PREFIX ARCH [--register-viewer EXE] PROGRAM [ARGS...]
+#   wine-run.sh PREFIX ARCH [--register-viewer EXE] [--in DIR] PROGRAM [ARGS...]
 #
-# --register-viewer makes EXE the program the shell opens ".pdf" documents with.
+# --register-viewer makes EXE the program the shell opens ".pdf" documents with. PROGRAM
+# runs in its own folder, or with --in in DIR.
 # The browser bridge is off, so nothing the shell starts leaves the prefix, and without
 # DISPLAY a message box returns at once instead of waiting for a click.
 set -euo pipefail
@@ -34,5 +35,10 @@ case "${1:-}" in
     shift 2 ;;
 esac
 
-cd "$(dirname "$1")"
+if [ "${1:-}" = --in ]; then
+  cd "$2"
+  shift 2
+else
+  cd "$(dirname "$1")"
+fi
 exec wine "$@"
