@@ -1,6 +1,8 @@
-# How a zeruviva DLL is compiled and linked for Windows: zeruviva.dll itself, and the floor
-# DLL that bench/run builds beside it (the same imports, an empty body) to measure against.
+# How the binaries that ship are compiled and linked for Windows (clang 16 and lld 16):
+# zeruviva.dll, the floor DLL that bench/run builds beside it (the same imports, an empty
+# body), and launchpdf.exe.
 #
+# The DLL:
 # - No start-up code: -nostartfiles -nostdlib, with the PE entry point the DLL's own DllMain;
 #   the C runtime functions come from msvcrt.dll, which initialises itself. Nothing of
 #   libgcc or libstdc++ is linked: the code needs neither.
@@ -8,11 +10,49 @@
 # - Small: functions and data in sections of their own, the unused ones collected; on x86
 #   no unwind tables (nothing unwinds); x64 keeps its .pdata, which Windows needs to walk
 #   the stack through any function.
-# - Hardened: ASLR (dynamic base with relocations; x64 also high-entropy addresses), DEP
-#   (NX compatible), on x86 NO_SEH (the image has no exception handlers, and GNU ld cannot
-#   write a SafeSEH table); subsystem Windows GUI, for Windows 7 (6.1) and later; time stamp
-#   zero, so that two builds of one commit give the same bytes. The PE checksum is written
-#   after the link (cmake/pe-checksum.sh).
+#
+# Every shipped binary:
+# - Hardened: ASLR (dynamic base with relocations; 64-bit also high-entropy addresses), DEP
+#   (NX compatible), Control Flow Guard (every indirect call of the compiler's checked, the
+#   guard tables written by the linker into the load configuration of host/LoadConfig.cpp),
+#   on x86 NO_SEH (no image of ours has an exception handler: x86 mingw code unwinds with
+#   DWARF tables, not SEH), on x64 CET shadow-stack compatible.
+# - Windows 7 (6.1) and later.
+# - Symbols: a PDB beside it, named in the debug directory without a folder. The time stamp
+#   and the PDB's GUID are a hash of the content (lld's /Brepro): each build has its own
+#   symbol-store key, and two builds of one commit give the same bytes. The PE checksum is
+#   written after the link (cmake/pe-checksum.sh).
+
+# The options every shipped binary's objects are compiled with.
+function(zeruviva_shipped_compile_options target)
+  target_compile_options(${target} PRIVATE -mguard=cf -g -gcodeview)
+endfunction()
+
+# The options every shipped binary is linked with; `subsystem` is windows or console.
+function(zeruviva_shipped_link_options target subsystem)
+  if(ZERUVIVA_ARCH STREQUAL x86)
+    set(arch_options -Wl,--no-seh)
+  elseif(ZERUVIVA_ARCH STREQUAL x64)
+    set(arch_options -Wl,--high-entropy-va -Wl,-Xlink=-cetcompat)
+  else()
+    set(arch_options -Wl,--high-entropy-va)
+  endif()
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/host/LoadConfig.cpp)
+  target_link_options(${target} PRIVATE
+    -Wl,--dynamicbase -Wl,--nxcompat -Wl,--guard-cf ${arch_options}
+    -Wl,--subsystem,${subsystem}:6.1 -Wl,--major-os-version,6 -Wl,--minor-os-version,1
+    -Wl,--pdb=$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb
+    -Wl,-Xlink=-pdbaltpath:%_PDB% -Wl,-Xlink=-pdbsourcepath:C:\\zeruviva
+    -Wl,-Xlink=-Brepro)
+  # The symbols are in the PDB: the DWARF sections in the image (the call-frame tables that
+  # clang writes for a debugger, for code built without exceptions; the debug information
+  # of GCC's static runtime in launchpdf.exe) have no reader there, and go. (.eh_frame,
+  # which x86 C++ code unwinds with, is no debug section and stays.)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${ZERUVIVA_LLVM_OBJCOPY} --strip-debug $<TARGET_FILE:${target}>
+    COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/pe-checksum.sh $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
 
 # For every object that goes into a DLL. The stack protector guards every function with an
 # array on its stack, the settings value area and the full-path area among them; its guard
@@ -27,21 +67,15 @@ endfunction()
 
 function(zeruviva_dll_link_options target)
   zeruviva_dll_compile_options(${target})
+  zeruviva_shipped_compile_options(${target})
   if(ZERUVIVA_ARCH STREQUAL x86)
     set(entry _DllMain@12)
-    set(arch_options -Wl,--no-seh)
   else()
     set(entry DllMain)
-    set(arch_options -Wl,--high-entropy-va)
   endif()
   target_link_options(${target} PRIVATE
-    -nostartfiles -nostdlib -s
-    -Wl,--entry,${entry} -Wl,--gc-sections -Wl,--kill-at
-    -Wl,--dynamicbase -Wl,--nxcompat ${arch_options}
-    -Wl,--subsystem,windows:6.1 -Wl,--major-os-version,6 -Wl,--minor-os-version,1
-    -Wl,--no-insert-timestamp)
+    -nostartfiles -nostdlib
+    -Wl,--entry,${entry} -Wl,--gc-sections -Wl,--kill-at)
+  zeruviva_shipped_link_options(${target} windows)
   target_link_libraries(${target} PRIVATE msvcrt kernel32 user32 shell32 ole32)
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/pe-checksum.sh $<TARGET_FILE:${target}>
-    VERBATIM)
 endfunction()

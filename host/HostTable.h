@@ -85,8 +85,13 @@ struct Services {
 // entry, by name, in a constant expression: nothing runs to set it up.
 const Services& PlatformServices();
 
+#if defined(ZERUVIVA_HOST_TABLE_FIXED)
+// The table in force: in zeruviva.dll, the platform's own, in read-only data.
+const Services& Current();
+#else
 // The table in force. Tests assign entries and put PlatformServices() back afterwards.
 Services& Current();
+#endif
 
 }  // namespace host
 }  // namespace zeruviva

@@ -19,12 +19,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 case "$arch" in
   x86) format=pei-i386; machine='architecture: i386,'; budget=$dll_budget_x86
        own=$dll_own_imports_x86
-       # DYNAMIC_BASE, NX_COMPAT, NO_SEH
-       characteristics=$((0x40 | 0x100 | 0x400)) ;;
+       # DYNAMIC_BASE, NX_COMPAT, NO_SEH, GUARD_CF
+       characteristics=$((0x40 | 0x100 | 0x400 | 0x4000)) ;;
   x64) format=pei-x86-64; machine='architecture: i386:x86-64'; budget=$dll_budget_x64
        own=$dll_own_imports_x64
-       # HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT
-       characteristics=$((0x20 | 0x40 | 0x100)) ;;
+       # HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT, GUARD_CF
+       characteristics=$((0x20 | 0x40 | 0x100 | 0x4000)) ;;
   *) fail "unknown architecture $arch" ;;
 esac
 grep -q "file format $format" <<< "$file" || fail "not a $arch PE: $file"
@@ -47,7 +47,7 @@ $(diff <(echo "$wanted") <(echo "$imports") | grep '^[<>]' | sed 's/^</missing:/
 
 # No start-up code: no TLS directory, no initialiser tables, no unwind tables on x86.
 sections=$("$objdump" -h "$dll" | awk '/^ +[0-9]+ / {print $2}' | tr '\n' ' ')
-for unwanted in .tls .CRT .ctors .dtors .init_array .eh_frame; do
+for unwanted in .tls .CRT .ctors .dtors .init_array .eh_frame .debug_frame .debug_info; do
   ! grep -qw -- "$unwanted" <<< "$sections" || fail "a $unwanted section: $sections"
 done
 grep -qE 'Entry 9 0+ 0+ Thread Storage Directory' <<< "$headers" || fail "a TLS directory"
@@ -62,7 +62,9 @@ field() { awk -v name="$1" '$1 == name {print $2; exit}' <<< "$headers"; }
   fail "the subsystem version is not 6.1"
 [ "$(field MajorOSystemVersion)" = 6 ] && [ "$(field MinorOSystemVersion)" = 1 ] ||
   fail "the OS version is not 6.1"
-grep -qE '^Time/Date[[:space:]]+Thu Jan  1 00:00:00 1970' <<< "$headers" || fail "a time stamp"
+# The time stamp is a hash of the content: a symbol-store key of its own, the same for two
+# builds of one commit.
+! grep -qE '^Time/Date[[:space:]]+Thu Jan  1 00:00:00 1970' <<< "$headers" || fail "time stamp 0"
 [ "$(field CheckSum)" != 00000000 ] || fail "no PE checksum"
 # No section both writable and executable.
 while read -r name flags; do

@@ -20,7 +20,8 @@ for object in "${objects[@]}"; do
 done
 for guarded in LaunchDecision FilePath; do
   object=$(tr ' ' '\n' <<< "${objects[*]}" | grep "/$guarded.cpp.obj$")
-  if ! "$objdump" -r "$object" | grep -q __stack_chk_guard; then
+  relocations=$("$objdump" -r "$object")
+  if ! grep -q __stack_chk_guard <<< "$relocations"; then
     echo "FAIL: $guarded's stack work area is not guarded"
     found=1
   fi

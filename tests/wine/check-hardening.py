@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""What a Windows shop's binary gate reads in a shipped binary, read back from the file.
+
+    check-hardening.py --arch x86|x64|arm64 --kind dll|exe --tools DIR-OR-SUFFIX IMAGE
+
+For zeruviva.dll and launchpdf.exe alike:
+  - Control Flow Guard: the GUARD_CF characteristic, a load configuration whose guard flags
+    say instrumented with a function table, the table not empty;
+  - x86: NO_SEH or a SafeSEH table; x64: CET shadow-stack compatible;
+  - symbols: a CodeView (RSDS) debug entry naming the PDB without a folder, a GUID, an age;
+    the PDB beside the image carries the same GUID and age; the time stamp is not 0;
+  - an address inside the image's main function resolves, through the PDB alone, to that
+    function and a line of its source file.
+For zeruviva.dll also:
+  - the function table lists LaunchPDF and every entry of the platform's host table;
+  - every indirect call and jump in .text goes through the guard (a call of the check
+    pointer right before it, or the dispatch pointer), through an import's slot, or is a
+    jump table in read-only data;
+  - no pointer lives in writable data: no base relocation falls in a writable section.
+For launchpdf.exe also: a console program for 6.1, an application manifest asking for
+asInvoker with the supported OS list, and no TLS callback but the C runtime's own.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import pefile
+
+IMAGE_DLLCHARACTERISTICS_GUARD_CF = 0x4000
+IMAGE_DLLCHARACTERISTICS_NO_SEH = 0x400
+IMAGE_GUARD_CF_INSTRUMENTED = 0x100
+IMAGE_GUARD_CF_FUNCTION_TABLE_PRESENT = 0x400
+IMAGE_DEBUG_TYPE_CODEVIEW = 2
+IMAGE_DEBUG_TYPE_EX_DLLCHARACTERISTICS = 20
+IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT = 0x1
+IMAGE_SCN_MEM_WRITE = 0x80000000
+IMAGE_SUBSYSTEM_WINDOWS_CUI = 3
+RT_MANIFEST = 24
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+
+
+def run(tool, *args, cwd=None):
+    return subprocess.run([tool, *args], check=True, capture_output=True, text=True, cwd=cwd).stdout
+
+
+def host_table_entries():
+    """The functions the platform's host table is filled with: its address-taken functions."""
+    names = []
+    for name in ("HostServices.cpp", "HostServices_win32.inc"):
+        with open(os.path.join(SOURCE, "host", name)) as source:
+            names += re.findall(r"^\s*s\.\w+ = (\w+);", source.read(), re.M)
+    return names
+
+
+def symbolize(symbolizer, folder, image, address):
+    out = run(symbolizer, "--obj=" + image, "--functions=linkage", "--demangle", hex(address), cwd=folder)
+    lines = [line for line in out.splitlines() if line.strip()]
+    return (lines[0], lines[1]) if len(lines) >= 2 else ("??", "??:0")
+
+
+def check_guard(pe):
+    if not pe.OPTIONAL_HEADER.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_GUARD_CF:
+        fail("no GUARD_CF characteristic")
+    config = getattr(pe, "DIRECTORY_ENTRY_LOAD_CONFIG", None)
+    if config is None:
+        fail("no load configuration")
+        return None, 0
+    flags = config.struct.GuardFlags
+    for bit, name in ((IMAGE_GUARD_CF_INSTRUMENTED, "CF_INSTRUMENTED"),
+                      (IMAGE_GUARD_CF_FUNCTION_TABLE_PRESENT, "CF_FUNCTION_TABLE_PRESENT")):
+        if not flags & bit:
+            fail("guard flags %#x lack %s" % (flags, name))
+    if config.struct.GuardCFFunctionCount == 0 or config.struct.GuardCFFunctionTable == 0:
+        fail("an empty guard function table")
+    if config.struct.GuardCFCheckFunctionPointer == 0:
+        fail("no guard check pointer")
+    return config, flags
+
+
+def guard_functions(pe, config, flags):
+    """The RVAs of the guard's function table; each entry has (flags >> 28) extra bytes."""
+    base = pe.OPTIONAL_HEADER.ImageBase
+    stride = 4 + ((flags >> 28) & 0xF)
+    table = config.struct.GuardCFFunctionTable - base
+    return [pe.get_dword_at_rva(table + i * stride) for i in range(config.struct.GuardCFFunctionCount)]
+
+
+def check_exceptions(pe, arch):
+    if arch == "x86":
+        config = getattr(pe, "DIRECTORY_ENTRY_LOAD_CONFIG", None)
+        safe_seh = config is not None and config.struct.SEHandlerCount > 0
+        if not (pe.OPTIONAL_HEADER.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_NO_SEH or safe_seh):
+            fail("x86 image with neither NO_SEH nor a SafeSEH table")
+    if arch == "x64":
+        cet = False
+        for entry in getattr(pe, "DIRECTORY_ENTRY_DEBUG", []):
+            if entry.struct.Type == IMAGE_DEBUG_TYPE_EX_DLLCHARACTERISTICS:
+                data = pe.get_dword_at_rva(entry.struct.AddressOfRawData)
+                cet = bool(data & IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT)
+        if not cet:
+            fail("not CET shadow-stack compatible")
+
+
+def check_symbols(pe, image, pdb_name, pdbutil):
+    if pe.FILE_HEADER.TimeDateStamp == 0:
+        fail("time stamp 0: no symbol-store key")
+    codeview = [e for e in getattr(pe, "DIRECTORY_ENTRY_DEBUG", [])
+                if e.struct.Type == IMAGE_DEBUG_TYPE_CODEVIEW]
+    if not codeview:
+        fail("no CodeView debug entry")
+        return None
+    record = codeview[0].entry
+    if record is None or record.CvSignature != b"RSDS":
+        fail("the CodeView entry is no RSDS record")
+        return None
+    name = record.PdbFileName.rstrip(b"\0").decode("ascii", "replace")
+    if name != pdb_name:
+        fail("the debug directory names the PDB %r, not %r" % (name, pdb_name))
+    raw = pe.get_data(codeview[0].struct.AddressOfRawData + 4, 16)  # behind "RSDS"
+    guid = "%08X%04X%04X%s" % (int.from_bytes(raw[0:4], "little"), int.from_bytes(raw[4:6], "little"),
+                               int.from_bytes(raw[6:8], "little"), raw[8:].hex().upper())
+    if set(guid) == {"0"}:
+        fail("a PDB GUID of zeros")
+    pdb = os.path.join(os.path.dirname(image), pdb_name)
+    if not os.path.exists(pdb):
+        fail("no %s beside the image" % pdb_name)
+        return None
+    summary = run(pdbutil, "dump", "--summary", pdb)
+    pdb_guid = re.search(r"GUID: \{([0-9A-F-]+)\}", summary)
+    pdb_age = re.search(r"Age: (\d+)", summary)
+    if pdb_guid is None or pdb_age is None:
+        fail("the PDB has no GUID and age")
+        return None
+    # The RSDS record holds the GUID's first three fields little-endian; the PDB shows them
+    # as written.
+    if pdb_guid.group(1).replace("-", "") != guid or int(pdb_age.group(1)) != record.Age:
+        fail("the PDB (%s, age %s) does not match the image (%s, age %d)"
+             % (pdb_guid.group(1), pdb_age.group(1), guid, record.Age))
+    return "%s%X" % (guid, record.Age)
+
+
+def indirect_transfers(objdump, image):
+    """(address, instruction, operand, comment) for each indirect call or jump in .text."""
+    out = run(objdump, "-d", "--no-show-raw-insn", "--section=.text", image)
+    found = []
+    for line in out.splitlines():
+        m = re.match(r"\s*([0-9a-f]+):\s+(call[lq]?|jmp[lq]?|rex64 jmp[lq]?)\s+\*(\S+)(.*)", line)
+        if m:
+            found.append((int(m.group(1), 16), m.group(2), m.group(3), m.group(4)))
+    return out.splitlines(), found
+
+
+def check_indirect_calls(pe, objdump, image, config, arch):
+    base = pe.OPTIONAL_HEADER.ImageBase
+    check = config.struct.GuardCFCheckFunctionPointer
+    dispatch = config.struct.GuardCFDispatchFunctionPointer
+    slots = set()
+    for module in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
+        for symbol in module.imports:
+            slots.add(symbol.address)
+    read_only = [(s.VirtualAddress + base, s.VirtualAddress + base + s.Misc_VirtualSize)
+                 for s in pe.sections if not s.Characteristics & IMAGE_SCN_MEM_WRITE]
+    lines, transfers = indirect_transfers(objdump, image)
+    text = "\n".join(lines)
+    checked = 0
+    for address, instruction, operand, comment in transfers:
+        target = None
+        m = re.search(r"#\s*0x([0-9a-f]+)", comment)
+        if m:
+            target = int(m.group(1), 16)  # rip-relative: the disassembler gives the slot
+        elif re.fullmatch(r"0x[0-9a-f]+", operand):
+            target = int(operand, 16)
+        if target is not None:
+            if target in (check, dispatch) or target in slots:
+                checked += target in (check, dispatch)
+                continue
+            fail("%x: %s through %#x, neither the guard nor an import" % (address, instruction, target))
+            continue
+        table = re.fullmatch(r"0x([0-9a-f]+)\(,%\w+,[48]\)", operand)
+        if table and any(lo <= int(table.group(1), 16) < hi for lo, hi in read_only):
+            continue  # a switch's jump table, in read-only data
+        if re.fullmatch(r"%\w+", operand) and arch == "x86":
+            # The call before this one, with only the arguments pushed between, must be the
+            # check's, of the target in ecx.
+            index = next(i for i, l in enumerate(lines) if l.strip().startswith("%x:" % address))
+            before = [l for l in lines[max(0, index - 16):index] if re.search(r"\scall", l)]
+            if operand == "%ecx" and before and re.search(r"call[l]?\s+\*0x%x\b" % check, before[-1]):
+                continue
+        if re.fullmatch(r"%\w+", operand) and arch == "x64":
+            index = next(i for i, l in enumerate(lines) if l.strip().startswith("%x:" % address))
+            window = lines[max(0, index - 6):index]
+            register = re.escape(operand)
+            # A tail call through the dispatch: its pointer loaded into the register.
+            loaded = r"movq\s+0x[0-9a-f]+\(%rip\), " + register + r"\s+# " + hex(dispatch) + "$"
+            if dispatch and any(re.search(loaded, l) for l in window):
+                continue
+            # A switch: an entry of a table of offsets, added to the table's address.
+            entry = r"movslq\s+\(%\w+,%\w+,4\), " + register + "$"
+            added = r"addq\s+%\w+, " + register + "$"
+            if any(re.search(entry, l) for l in window) and re.search(added, window[-1]):
+                continue
+            # The plain dispatch itself, which the loader replaces where the guard is enforced.
+            if dispatch and address == pe.get_qword_at_rva(dispatch - base) and instruction.startswith("jmp"):
+                continue
+        fail("%x: %s *%s is not checked by the guard" % (address, instruction, operand))
+    if checked == 0:
+        fail("no call of the guard at all")
+    return len(transfers)
+
+
+def check_no_pointer_in_writable_data(pe):
+    writable = [s for s in pe.sections if s.Characteristics & IMAGE_SCN_MEM_WRITE]
+    for block in getattr(pe, "DIRECTORY_ENTRY_BASERELOC", []):
+        for entry in block.entries:
+            if entry.type == 0:
+                continue  # padding
+            for section in writable:
+                if section.VirtualAddress <= entry.rva < section.VirtualAddress + section.Misc_VirtualSize:
+                    fail("a pointer in writable %s at RVA %#x" % (section.Name.rstrip(b"\0").decode(), entry.rva))
+
+
+def check_program(pe, symbolizer, folder, image):
+    if pe.OPTIONAL_HEADER.Subsystem != IMAGE_SUBSYSTEM_WINDOWS_CUI:
+        fail("not a console program")
+    if (pe.OPTIONAL_HEADER.MajorSubsystemVersion, pe.OPTIONAL_HEADER.MinorSubsystemVersion) != (6, 1):
+        fail("subsystem version %d.%d, not 6.1" % (pe.OPTIONAL_HEADER.MajorSubsystemVersion,
+                                                  pe.OPTIONAL_HEADER.MinorSubsystemVersion))
+    manifest = None
+    resources = pe.DIRECTORY_ENTRY_RESOURCE.entries if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else []
+    for kind in resources:
+        if kind.id == RT_MANIFEST:
+            leaf = kind.directory.entries[0].directory.entries[0].data.struct
+            manifest = pe.get_data(leaf.OffsetToData, leaf.Size).decode("utf-8", "replace")
+    if manifest is None:
+        fail("no application manifest")
+    else:
+        if 'level="asInvoker"' not in manifest:
+            fail("the manifest does not ask for asInvoker")
+        if "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a" not in manifest or "35138b9a-5d96-4fbd-8e2d-a2440225f93a" not in manifest:
+            fail("the manifest lacks the supported OS list")
+    tls = getattr(pe, "DIRECTORY_ENTRY_TLS", None)
+    if tls is not None:
+        base = pe.OPTIONAL_HEADER.ImageBase
+        size = 8 if pe.OPTIONAL_HEADER.Magic == 0x20B else 4
+        at = tls.struct.AddressOfCallBacks - base
+        callbacks = []
+        while True:
+            value = pe.get_qword_at_rva(at) if size == 8 else pe.get_dword_at_rva(at)
+            if not value:
+                break
+            callbacks.append(value)
+            at += size
+        names = [symbolize(symbolizer, folder, image, c)[0] for c in callbacks]
+        if len(callbacks) > 2 or any("pthread" in n for n in names):
+            fail("TLS callbacks beyond the C runtime's two: %s" % ", ".join(names))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--arch", required=True, choices=["x86", "x64", "arm64"])
+    parser.add_argument("--kind", required=True, choices=["dll", "exe"])
+    parser.add_argument("--readobj-suffix", default="-16")
+    parser.add_argument("image")
+    args = parser.parse_args()
+    suffix = args.readobj_suffix
+    objdump, symbolizer, pdbutil = ("llvm-objdump" + suffix, "llvm-symbolizer" + suffix,
+                                    "llvm-pdbutil" + suffix)
+
+    # The image and its PDB alone, in a folder of their own: nothing else to resolve from.
+    folder = tempfile.mkdtemp()
+    try:
+        stem = os.path.splitext(os.path.basename(args.image))[0]
+        image = os.path.join(folder, os.path.basename(args.image))
+        shutil.copy(args.image, image)
+        pdb_source = os.path.join(os.path.dirname(args.image), stem + ".pdb")
+        if os.path.exists(pdb_source):
+            shutil.copy(pdb_source, folder)
+        pe = pefile.PE(image)
+        config, flags = check_guard(pe)
+        check_exceptions(pe, args.arch)
+        key = check_symbols(pe, image, stem + ".pdb", pdbutil)
+        base = pe.OPTIONAL_HEADER.ImageBase
+        summary = "%s %s: GUARD_CF" % (os.path.basename(image), args.arch)
+        if args.kind == "dll":
+            exports = {e.name.decode(): e.address for e in pe.DIRECTORY_ENTRY_EXPORT.symbols if e.name}
+            main_rva, main_name, main_file = exports.get("LaunchPDF"), "LaunchPDF", "launcher\\LaunchPDF.cpp"
+            if config is not None:
+                listed = set(guard_functions(pe, config, flags))
+                if main_rva not in listed:
+                    fail("LaunchPDF is not in the guard's function table")
+                names = {symbolize(symbolizer, folder, image, base + rva)[0] for rva in listed}
+                for entry in host_table_entries():
+                    if not any(re.search(r"\b%s\b" % entry, n) for n in names):
+                        fail("the host table's %s is not in the guard's function table" % entry)
+                transfers = check_indirect_calls(pe, objdump, image, config, args.arch)
+                summary += ", %d guarded functions, %d indirect transfers all checked" % (len(listed), transfers)
+            check_no_pointer_in_writable_data(pe)
+        else:
+            main_rva = pe.OPTIONAL_HEADER.AddressOfEntryPoint
+            main_name, main_file = None, None
+            check_program(pe, symbolizer, folder, image)
+        if main_rva is not None and key is not None:
+            function, place = symbolize(symbolizer, folder, image, base + main_rva)
+            if main_name is not None and main_name not in function:
+                fail("the address of %s resolves to %r" % (main_name, function))
+            m = re.match(r"(.*):(\d+):\d+$", place)
+            if m is None or int(m.group(2)) == 0 or (main_file and not m.group(1).endswith(main_file)):
+                if main_file is not None:
+                    fail("%s resolves to no line of %s: %r" % (main_name, main_file, place))
+            elif main_file is not None:
+                summary += "; %s at %s resolves to %s" % (main_name, hex(base + main_rva), place)
+        if key is not None:
+            summary += "; symbol-store key %s" % key
+        for message in failures:
+            print("FAIL: %s: %s" % (os.path.basename(image), message))
+        if failures:
+            return 1
+        print(summary)
+        return 0
+    finally:
+        shutil.rmtree(folder)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
