@@ -24,8 +24,9 @@
 #   written after the link (cmake/pe-checksum.sh).
 
 # The options every shipped binary's objects are compiled with.
+# The PDB records no compiler command line, which names the build's folders.
 function(zeruviva_shipped_compile_options target)
-  target_compile_options(${target} PRIVATE -mguard=cf -g -gcodeview)
+  target_compile_options(${target} PRIVATE -mguard=cf -g -gcodeview -gno-codeview-command-line)
 endfunction()
 
 # The options every shipped binary is linked with; `subsystem` is windows or console.
@@ -38,10 +39,14 @@ function(zeruviva_shipped_link_options target subsystem)
     set(arch_options -Wl,--high-entropy-va)
   endif()
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/host/LoadConfig.cpp)
+  # The linker writes its command line into the PDB: the PDB's own path is given relative
+  # to the folder the link runs in, which lies at the same place in every build tree.
+  file(RELATIVE_PATH output ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  set(pdb ${output}/$<TARGET_FILE_BASE_NAME:${target}>.pdb)
   target_link_options(${target} PRIVATE
     -Wl,--dynamicbase -Wl,--nxcompat -Wl,--guard-cf ${arch_options}
     -Wl,--subsystem,${subsystem}:6.1 -Wl,--major-os-version,6 -Wl,--minor-os-version,1
-    -Wl,--pdb=$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb
+    -Wl,--pdb=${pdb}
     -Wl,-Xlink=-pdbaltpath:%_PDB% -Wl,-Xlink=-pdbsourcepath:C:\\zeruviva
     -Wl,-Xlink=-Brepro)
   # The symbols are in the PDB: the DWARF sections in the image (the call-frame tables that

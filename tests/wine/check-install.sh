@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # `cmake --install` puts what a host's build needs in place: the DLL, its import libraries
-# for mingw and for the Microsoft toolchain, the module definition and the public header.
+# for mingw and for the Microsoft toolchain, the module definition and the public header,
+# launchpdf.exe with the licence notices of what it links, and the PDBs (under symbols/,
+# which tools/make-release packs into an archive of their own).
 set -euo pipefail
 build=$1
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
 cmake --install "$build" --prefix "$dest" > /dev/null
 for f in bin/zeruviva.dll lib/libzeruviva.dll.a lib/zeruviva.lib lib/zeruviva.def include/zeruviva.h \
-    bin/launchpdf.exe lib/cmake/zeruviva/zeruvivaConfig.cmake lib/cmake/zeruviva/zeruvivaConfigVersion.cmake; do
+    bin/launchpdf.exe bin/launchpdf-notices.txt symbols/zeruviva.pdb symbols/launchpdf.pdb lib/cmake/zeruviva/zeruvivaConfig.cmake lib/cmake/zeruviva/zeruvivaConfigVersion.cmake; do
   [ -f "$dest/$f" ] || { echo "missing after install: $f"; find "$dest" -type f; exit 1; }
 done
 echo "installed: $(cd "$dest" && find . -type f | sort | tr '\n' ' ')"
