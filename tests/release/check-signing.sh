@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Signing, with a throwaway self-signed certificate made here (never committed):
-#   - tools/make-release --sign signs both DLLs and both launchpdf.exe; each signature
-#     verifies against that certificate, and each signed DLL still runs under Wine;
+#   - tools/make-release --sign --timestamp signs both DLLs and both launchpdf.exe, each
+#     signature time-stamped by a throwaway time-stamp authority served on the loopback
+#     address; each signature and its time stamp verify, and each signed DLL still runs
+#     under Wine;
 #   - a wrong password, an unreadable certificate and a dirty work tree are refused in one
 #     line with exit code 2, and leave no archive behind.
 #
@@ -11,7 +13,9 @@ repository=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 end_wine() { for p in "$work"/prefix-*; do [ -d "$p" ] && { WINEPREFIX=$p wineserver -k 2> /dev/null || true; }; done; }
-trap 'end_wine; rm -rf "$work"' EXIT
+authority=
+end_authority() { [ -z "$authority" ] || kill "$authority" 2> /dev/null || true; }
+trap 'end_wine; end_authority; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 git clone -q "$repository" "$work/tree"
@@ -21,7 +25,17 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/ce
   -days 2 -subj "/CN=ZeruViva test signing" -addext "extendedKeyUsage=codeSigning" 2> /dev/null
 openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.pfx" \
   -passout "file:$work/password"
+# The time-stamp authority: its own certificate, for time stamping only.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/tsa-key.pem" -out "$work/tsa-cert.pem" \
+  -days 2 -subj "/CN=ZeruViva test time stamps" -addext "extendedKeyUsage=critical,timeStamping" 2> /dev/null
 umask 022
+printf '[tsa]\ndefault_tsa = authority\n[authority]\nserial = %s/tsa-serial\nsigner_digest = sha256\ndefault_policy = 1.2.3.4.1\ndigests = sha256, sha384, sha512\ness_cert_id_alg = sha256\n' \
+  "$work" > "$work/tsa.cnf"
+echo 01 > "$work/tsa-serial"
+python3 "$here/tsa-server.py" "$work/tsa-cert.pem" "$work/tsa-key.pem" "$work/tsa.cnf" "$work/tsa-port" &
+authority=$!
+for _ in $(seq 50); do [ -s "$work/tsa-port" ] && break; sleep 0.1; done
+[ -s "$work/tsa-port" ] || fail "the time-stamp authority did not start"
 
 refused() {  # expect: exit 2, one line on standard error, no archive
   local what=$1 out=$2
@@ -45,7 +59,8 @@ refused "a dirty work tree" "$work/out-dirty" "$work/tree/tools/make-release" --
 rm "$work/tree/uncommitted"
 
 ZERUVIVA_SIGN_PASSWORD=$(cat "$work/password") \
-  "$work/tree/tools/make-release" --output "$work/out" --sign "$work/cert.pfx" > /dev/null
+  "$work/tree/tools/make-release" --output "$work/out" --sign "$work/cert.pfx" \
+  --timestamp "http://127.0.0.1:$(cat "$work/tsa-port")" > /dev/null
 (cd "$work/out" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match"
 for pair in win32:win32 win64:win64; do
   arch=${pair%%:*}
@@ -54,12 +69,14 @@ for pair in win32:win32 win64:win64; do
   (cd "$work/unpacked-$arch" && unzip -q "$zip")
   root=$(ls -d "$work/unpacked-$arch"/zeruviva-*)
   for file in bin/zeruviva.dll bin/launchpdf.exe; do
-    osslsigncode verify -CAfile "$work/cert.pem" -in "$root/$file" > "$work/verify" 2>&1 ||
+    osslsigncode verify -CAfile "$work/cert.pem" -TSA-CAfile "$work/tsa-cert.pem" -in "$root/$file" > "$work/verify" 2>&1 ||
       { cat "$work/verify"; fail "$arch $file: the signature does not verify"; }
     grep -q 'Signature verification: ok' "$work/verify" || { cat "$work/verify"; fail "$arch $file: not verified"; }
+    grep -q 'Timestamp Server Signature verification: ok' "$work/verify" ||
+      { cat "$work/verify"; fail "$arch $file: no verified time stamp"; }
   done
   bash "$here/../wine/wine-run.sh" "$work/prefix-$arch" "$arch" --fresh > /dev/null
   result=$(bash "$here/../wine/wine-run.sh" "$work/prefix-$arch" "$arch" "$root/bin/launchpdf.exe" guide.pdf 2>&1)
   grep -q 'returned 0' <<< "$result" || fail "$arch: the signed DLL does not run: $result"
-  echo "$arch: both files signed and verified; the signed DLL runs: $(grep 'returned 0' <<< "$result")"
+  echo "$arch: both files signed, time-stamped and verified; the signed DLL runs: $(grep 'returned 0' <<< "$result")"
 done
