@@ -1,4 +1,5 @@
-// LaunchCases: every behaviour of one LaunchPDF call, written once, as data.
+// LaunchCases: every behaviour of one LaunchPDF call, written once, as data (the rows are in
+// LaunchCaseRows.inc, which the C host of tests/wine reads too).
 //
 // The same rows run natively (LaunchPDFTest, over the host seam) and against the real DLL
 // under Wine (tests/wine/DllTest), on each architecture. A row says:
@@ -27,9 +28,9 @@ enum class Outcome { kOpens, kMissingSetting, kMissingFile };
 
 // Where a row runs.
 enum Platforms : unsigned {
+    kEverywhere = 0,   // what a row that names no platforms means
     kNativeOnly = 1,   // the POSIX stand-in's own ground (a FIFO as the settings file)
     kWindowsOnly = 2,  // drives, the root of the current drive, network shares
-    kEverywhere = 3,
 };
 
 struct LaunchCase {
@@ -40,7 +41,7 @@ struct LaunchCase {
     const char* name;
     Outcome outcome;
     const char* path;  // opened or named in the box; unused for the missing-setting box
-    unsigned platforms = kEverywhere;
+    unsigned platforms;  // kEverywhere when a row leaves it out
 };
 
 inline void PrintTo(const LaunchCase& c, std::ostream* out) { *out << c.sentence; }
