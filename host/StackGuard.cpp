@@ -12,9 +12,15 @@ extern "C" {
 
 std::uintptr_t __stack_chk_guard = static_cast<std::uintptr_t>(0x0d0aff000d0aff00ULL);
 
+// FAST_FAIL_STACK_COOKIE_CHECK_FAILURE, in the register the fail-fast reads it from: ecx
+// (rcx) for x86's interrupt 0x29, x0 for ARM64's brk #0xF003.
 [[noreturn]] void __stack_chk_fail() {
-    // FAST_FAIL_STACK_COOKIE_CHECK_FAILURE, in the register the interrupt reads it from.
+#if defined(__aarch64__)
+    register std::uintptr_t code __asm__("x0") = 2;
+    __asm__ __volatile__("brk #0xF003" : : "r"(code));
+#else
     __asm__ __volatile__("int $0x29" : : "c"(2));
+#endif
     __builtin_unreachable();
 }
 

@@ -4,18 +4,19 @@
 
 #include <string>
 
+#include "tests/cases/MessageTexts.h"
+
 namespace zeruviva {
 namespace testing {
 
-inline constexpr char kExpectedCaption[] = "ZeruViva Error";
-inline constexpr char kExpectedMissingSetting[] =
-    "Unable to get \"PDFS\" entry in [Help] section from tavo.ini.\nUnabled to find manual.";
+inline constexpr char kExpectedCaption[] = ZV_EXPECTED_CAPTION;
+inline constexpr char kExpectedMissingSetting[] = ZV_EXPECTED_MISSING_SETTING;
 
 inline constexpr char kExpectedMissingFileTemplate[] =
-    "The PDF file \"%s\" does not exist.\nUnable to display.";
+    ZV_EXPECTED_MISSING_FILE_BEFORE "%s" ZV_EXPECTED_MISSING_FILE_AFTER;
 
 inline std::string ExpectedMissingFile(const std::string& path) {
-    return "The PDF file \"" + path + "\" does not exist.\nUnable to display.";
+    return ZV_EXPECTED_MISSING_FILE_BEFORE + path + ZV_EXPECTED_MISSING_FILE_AFTER;
 }
 
 }  // namespace testing

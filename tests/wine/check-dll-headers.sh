@@ -25,23 +25,40 @@ case "$arch" in
        own=$dll_own_imports_x64
        # HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT, GUARD_CF
        characteristics=$((0x20 | 0x40 | 0x100 | 0x4000)) ;;
+  arm64) format=coff-arm64; machine='architecture: aarch64'; budget=$dll_budget_arm64
+       own=$dll_own_imports_arm64
+       characteristics=$((0x20 | 0x40 | 0x100 | 0x4000)) ;;
   *) fail "unknown architecture $arch" ;;
 esac
 grep -q "file format $format" <<< "$file" || fail "not a $arch PE: $file"
 grep -q "$machine" <<< "$file" || fail "machine is not $arch"
-grep -qE '^Name[[:space:]]+[0-9a-f]+ zeruviva\.dll$' <<< "$headers" || fail "module name is not zeruviva.dll"
-grep -qE '^Ordinal Base[[:space:]]+1$' <<< "$headers" || fail "ordinal base is not 1"
-exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<< "$headers" | grep -E '^\s+\[' || true)
-[ "$(wc -l <<< "$exports")" -eq 1 ] || fail "exports: $exports"
-grep -qE '^\s+\[\s*0\] LaunchPDF$' <<< "$exports" || fail "the export is not LaunchPDF: $exports"
-grep -qE '^\s+\[\s*0\] \+base\[\s*1\]' <<< "$headers" || fail "LaunchPDF is not ordinal 1"
+if [ "$arch" = arm64 ]; then
+  # LLVM's objdump, the one that reads ARM64 images, lays the export table out its own way.
+  grep -qE '^ DLL name: zeruviva\.dll$' <<< "$headers" || fail "module name is not zeruviva.dll"
+  grep -qE '^ Ordinal base: 1$' <<< "$headers" || fail "ordinal base is not 1"
+  exports=$(sed -n '/^ Ordinal      RVA  Name/,/^$/p' <<< "$headers" | grep -E '^ +[0-9]+ ' || true)
+  [ "$(wc -l <<< "$exports")" -eq 1 ] || fail "exports: $exports"
+  grep -qE '^ +1 +0x[0-9a-f]+ +LaunchPDF$' <<< "$exports" || fail "the export is not LaunchPDF at ordinal 1: $exports"
+  import_line='^ +[0-9]+ +[A-Za-z_]'
+  import_name=2
+else
+  grep -qE '^Name[[:space:]]+[0-9a-f]+ zeruviva\.dll$' <<< "$headers" || fail "module name is not zeruviva.dll"
+  grep -qE '^Ordinal Base[[:space:]]+1$' <<< "$headers" || fail "ordinal base is not 1"
+  exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<< "$headers" | grep -E '^\s+\[' || true)
+  [ "$(wc -l <<< "$exports")" -eq 1 ] || fail "exports: $exports"
+  grep -qE '^\s+\[\s*0\] LaunchPDF$' <<< "$exports" || fail "the export is not LaunchPDF: $exports"
+  grep -qE '^\s+\[\s*0\] \+base\[\s*1\]' <<< "$headers" || fail "LaunchPDF is not ordinal 1"
+  import_line='^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]'
+  import_name=3
+fi
 
 dlls=$(grep -E 'DLL Name:' <<< "$headers" | awk '{print tolower($3)}' | sort -u | tr '\n' ' ')
 for d in $dlls; do
   grep -qw "$d" <<< "$dll_system_imports" || fail "imports a DLL that is not a system DLL: $d"
 done
-imports=$(awk '/DLL Name:/ {dll=$3} /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ && dll {print dll ":" $3}' <<< "$headers" | sort)
-wanted=$(tr ' ' '\n' <<< "$own" | grep . | sort)
+imports=$(awk -v line="$import_line" -v name="$import_name" \
+  '/DLL Name:/ {dll=toupper($3)} $0 ~ line && dll {print dll ":" $name}' <<< "$headers" | sort)
+wanted=$(tr ' ' '\n' <<< "$own" | grep . | awk -F: '{print toupper($1) ":" $2}' | sort)
 [ "$imports" = "$wanted" ] || fail "the imports are not exactly the library's own:
 $(diff <(echo "$wanted") <(echo "$imports") | grep '^[<>]' | sed 's/^</missing:/; s/^>/extra:/')"
 

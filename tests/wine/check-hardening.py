@@ -4,6 +4,7 @@
     check-hardening.py --arch x86|x64|arm64 --kind dll|exe --tools DIR-OR-SUFFIX IMAGE
 
 For zeruviva.dll and launchpdf.exe alike:
+  - no section both writable and executable;
   - Control Flow Guard: the GUARD_CF characteristic, a load configuration whose guard flags
     say instrumented with a function table, the table not empty;
   - x86: NO_SEH or a SafeSEH table; x64: CET shadow-stack compatible;
@@ -68,6 +69,12 @@ def symbolize(symbolizer, folder, image, address):
     out = run(symbolizer, "--obj=" + image, "--functions=linkage", "--demangle", hex(address), cwd=folder)
     lines = [line for line in out.splitlines() if line.strip()]
     return (lines[0], lines[1]) if len(lines) >= 2 else ("??", "??:0")
+
+
+def check_sections(pe):
+    for section in pe.sections:
+        if section.Characteristics & 0x20000000 and section.Characteristics & IMAGE_SCN_MEM_WRITE:
+            fail("section %s is writable and executable" % section.Name.rstrip(b"\0").decode())
 
 
 def check_guard(pe):
@@ -162,7 +169,73 @@ def indirect_transfers(objdump, image):
     return out.splitlines(), found
 
 
+def arm64_slot(lines, index, register):
+    """The address `register` was loaded from, by an ldr from a page an adrp named, in the
+    instructions just before `index`; None when it was not loaded so."""
+    base = offset = None
+    for line in reversed(lines[max(0, index - 96):index]):
+        if re.search(r"\sret$", line):
+            return None  # the function's start has been passed
+        if base is None:
+            m = re.search(r"\sldr\s+%s, \[(x\d+)(?:, #0x([0-9a-f]+))?\]$" % register, line)
+            if m:
+                base, offset = m.group(1), int(m.group(2) or "0", 16)
+                continue
+            if re.search(r"\s%s," % register, line):
+                return None  # written by something else
+            continue
+        m = re.search(r"\sadrp\s+%s, 0x([0-9a-f]+)$" % base, line)
+        if m:
+            return int(m.group(1), 16) + offset
+        if re.search(r"\s(?:ldr|mov|add|sub|ldp)\s+(?:[^,]*, )?%s," % base, line) and not line.strip().endswith("]"):
+            return None  # the base written by something else
+    return None
+
+
+def check_arm64_calls(pe, objdump, image, config):
+    base = pe.OPTIONAL_HEADER.ImageBase
+    check = config.struct.GuardCFCheckFunctionPointer
+    dispatch = config.struct.GuardCFDispatchFunctionPointer
+    plain = pe.get_qword_at_rva(dispatch - base) if dispatch else None
+    slots = {symbol.address for module in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])
+             for symbol in module.imports}
+    lines = run(objdump, "-d", "--no-show-raw-insn", "--section=.text", image).splitlines()
+    transfers = checked = 0
+    for index, line in enumerate(lines):
+        m = re.match(r"\s*([0-9a-f]+):\s+(blr|br)\s+(x\d+)$", line)
+        if not m:
+            continue
+        transfers += 1
+        address, instruction, register = int(m.group(1), 16), m.group(2), m.group(3)
+        slot = arm64_slot(lines, index, register)
+        if slot == check:
+            checked += 1
+            continue
+        if slot in slots:
+            continue  # an import, through its slot
+        if address == plain:
+            continue  # the plain dispatch, which the loader replaces where the guard is enforced
+        window = lines[max(0, index - 4):index]
+        if (any(re.search(r"\sadr\s+%s, " % register, l) for l in window)
+                and re.search(r"\sadd\s+%s, %s, x\d+, lsl #2$" % (register, register), window[-1])):
+            continue  # a switch: a branch into a table of branches right behind it
+        # The target handed to the check in x15, the check called, then the target.
+        calls = [i for i in range(max(0, index - 12), index) if re.search(r"\sblr\s+x\d+$", lines[i])]
+        if calls:
+            last = calls[-1]
+            called = re.search(r"\sblr\s+(x\d+)$", lines[last]).group(1)
+            handed = any(re.search(r"\smov\s+x15, %s$" % register, l) for l in lines[max(0, last - 4):last])
+            if arm64_slot(lines, last, called) == check and handed:
+                continue
+        fail("%x: %s %s is not checked by the guard" % (address, instruction, register))
+    if checked == 0:
+        fail("no call of the guard at all")
+    return transfers
+
+
 def check_indirect_calls(pe, objdump, image, config, arch):
+    if arch == "arm64":
+        return check_arm64_calls(pe, objdump, image, config)
     base = pe.OPTIONAL_HEADER.ImageBase
     check = config.struct.GuardCFCheckFunctionPointer
     dispatch = config.struct.GuardCFDispatchFunctionPointer
@@ -288,6 +361,7 @@ def main():
         if os.path.exists(pdb_source):
             shutil.copy(pdb_source, folder)
         pe = pefile.PE(image)
+        check_sections(pe)
         config, flags = check_guard(pe)
         check_exceptions(pe, args.arch)
         key = check_symbols(pe, image, stem + ".pdb", pdbutil)

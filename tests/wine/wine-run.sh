@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in the test run's own prefix, 32-bit (win32) or
-# 64-bit (win64).
+# Runs a Windows program under Wine in the test run's own prefix, 32-bit (win32), 64-bit
+# (win64) or ARM64 (arm64: Debian's Wine for arm64, unpacked by tools/install-deps and run
+# through qemu-user-static).
 #
 #   wine-run.sh PREFIX ARCH --fresh                      make the prefix anew
 #   wine-run.sh PREFIX ARCH --stop                       end this prefix's Wine server
@@ -17,21 +18,30 @@ shift 2
 export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
+wine=wine
+wineserver=wineserver
+if [ "$arch" = arm64 ]; then
+  source "$(dirname "$0")/../../tools/wine-arm64.env"
+  [ -x "$wine_arm64_loader" ] || { echo "wine-run.sh: no Wine for arm64 at $wine_arm64_root (tools/install-deps arm64)" >&2; exit 1; }
+  export WINEARCH=win64 WINELOADER=$wine_arm64_loader WINESERVER=$wine_arm64_server
+  wine=$wine_arm64_loader
+  wineserver=$wine_arm64_server
+fi
 
 case "${1:-}" in
   --fresh)
-    if [ -d "$prefix" ]; then wineserver -k 2>/dev/null || true; rm -rf "$prefix"; fi
-    wineboot -i > /dev/null 2>&1
-    wineserver -w
+    if [ -d "$prefix" ]; then "$wineserver" -k 2>/dev/null || true; rm -rf "$prefix"; fi
+    "$wine" wineboot -i > /dev/null 2>&1
+    "$wineserver" -w
     test -f "$prefix/system.reg" && echo "fresh prefix at $prefix"
     exit 0 ;;
   --stop)
-    [ -d "$prefix" ] && wineserver -k 2>/dev/null || true
+    [ -d "$prefix" ] && "$wineserver" -k 2>/dev/null || true
     exit 0 ;;
   --register-viewer)
-    viewer=$(winepath -w "$2")
-    wine reg add 'HKCR\.pdf' /ve /d ZvTest.Document /f > /dev/null
-    wine reg add 'HKCR\ZvTest.Document\shell\open\command' /ve /d "\"$viewer\" \"%1\"" /f > /dev/null
+    viewer=$("$wine" winepath -w "$2")
+    "$wine" reg add 'HKCR\.pdf' /ve /d ZvTest.Document /f > /dev/null
+    "$wine" reg add 'HKCR\ZvTest.Document\shell\open\command' /ve /d "\"$viewer\" \"%1\"" /f > /dev/null
     shift 2 ;;
 esac
 
@@ -41,4 +51,4 @@ if [ "${1:-}" = --in ]; then
 else
   cd "$(dirname "$1")"
 fi
-exec wine "$@"
+exec "$wine" "$@"
