@@ -19,7 +19,7 @@ fi
 # Each symbols archive holds, in the symbol-store layout, the binaries of its archive and
 # the PDBs their debug directories name.
 out=$work/out-one
-for arch in win32 win64; do
+for arch in win32 win64 win-arm64; do
   main=$(ls "$out"/zeruviva-*-$arch.zip)
   symbols=${main%.zip}-symbols.zip
   [ -f "$symbols" ] || { echo "FAIL: no $(basename "$symbols")"; exit 1; }
@@ -27,6 +27,7 @@ for arch in win32 win64; do
   (cd "$work/u-$arch" && unzip -q "$main")
   (cd "$work/s-$arch" && unzip -q "$symbols")
   for binary in zeruviva.dll launchpdf.exe; do
+    [ "$arch" != win-arm64 ] || [ "$binary" != launchpdf.exe ] || continue  # none for ARM64
     stored=$(cd "$work/s-$arch" && ls -d */"$binary"/*/"$binary" 2>/dev/null)
     [ "$(wc -l <<< "$stored")" -eq 1 ] && [ -n "$stored" ] || { echo "FAIL: $arch: $binary is not in the symbol-store layout"; exit 1; }
     cmp -s "$work/s-$arch/$stored" "$work/u-$arch"/*/bin/"$binary" ||

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Signing, with a throwaway self-signed certificate made here (never committed):
-#   - tools/make-release --sign --timestamp signs both DLLs and both launchpdf.exe, each
+#   - tools/make-release --sign --timestamp signs every DLL and launchpdf.exe, each
 #     signature time-stamped by a throwaway time-stamp authority served on the loopback
 #     address; each signature and its time stamp verify, and each signed DLL still runs
 #     under Wine;
@@ -62,19 +62,30 @@ ZERUVIVA_SIGN_PASSWORD=$(cat "$work/password") \
   "$work/tree/tools/make-release" --output "$work/out" --sign "$work/cert.pfx" \
   --timestamp "http://127.0.0.1:$(cat "$work/tsa-port")" > /dev/null
 (cd "$work/out" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match"
-for pair in win32:win32 win64:win64; do
-  arch=${pair%%:*}
+for arch in win32 win64 win-arm64; do
   zip=$(ls "$work/out"/zeruviva-*-"$arch".zip)
   mkdir -p "$work/unpacked-$arch"
   (cd "$work/unpacked-$arch" && unzip -q "$zip")
   root=$(ls -d "$work/unpacked-$arch"/zeruviva-*)
-  for file in bin/zeruviva.dll bin/launchpdf.exe; do
-    osslsigncode verify -CAfile "$work/cert.pem" -TSA-CAfile "$work/tsa-cert.pem" -in "$root/$file" > "$work/verify" 2>&1 ||
-      { cat "$work/verify"; fail "$arch $file: the signature does not verify"; }
-    grep -q 'Signature verification: ok' "$work/verify" || { cat "$work/verify"; fail "$arch $file: not verified"; }
+  for file in "$root"/bin/*.dll "$root"/bin/*.exe; do
+    [ -f "$file" ] || continue
+    osslsigncode verify -CAfile "$work/cert.pem" -TSA-CAfile "$work/tsa-cert.pem" -in "$file" > "$work/verify" 2>&1 ||
+      { cat "$work/verify"; fail "$arch $(basename "$file"): the signature does not verify"; }
+    grep -q 'Signature verification: ok' "$work/verify" || { cat "$work/verify"; fail "$arch $(basename "$file"): not verified"; }
     grep -q 'Timestamp Server Signature verification: ok' "$work/verify" ||
-      { cat "$work/verify"; fail "$arch $file: no verified time stamp"; }
+      { cat "$work/verify"; fail "$arch $(basename "$file"): no verified time stamp"; }
   done
+  # The ARM64 archive ships no host to run it with; its DLL runs under the C host of the
+  # windows-arm64 tests.
+  if [ "$arch" = win-arm64 ]; then
+    echo "$arch: zeruviva.dll signed, time-stamped and verified"
+    continue
+  fi
+  bash "$here/../wine/wine-run.sh" "$work/prefix-$arch" "$arch" --fresh > /dev/null
+  result=$(bash "$here/../wine/wine-run.sh" "$work/prefix-$arch" "$arch" "$root/bin/launchpdf.exe" guide.pdf 2>&1)
+  grep -q 'returned 0' <<< "$result" || fail "$arch: the signed DLL does not run: $result"
+  echo "$arch: both files signed, time-stamped and verified; the signed DLL runs: $(grep 'returned 0' <<< "$result")"
+done
   bash "$here/../wine/wine-run.sh" "$work/prefix-$arch" "$arch" --fresh > /dev/null
   result=$(bash "$here/../wine/wine-run.sh" "$work/prefix-$arch" "$arch" "$root/bin/launchpdf.exe" guide.pdf 2>&1)
   grep -q 'returned 0' <<< "$result" || fail "$arch: the signed DLL does not run: $result"
