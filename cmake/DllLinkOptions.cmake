@@ -82,5 +82,7 @@ function(zeruviva_dll_link_options target)
     -nostartfiles -nostdlib
     -Wl,--entry,${entry} -Wl,--gc-sections -Wl,--kill-at)
   zeruviva_shipped_link_options(${target} windows)
-  target_link_libraries(${target} PRIVATE msvcrt kernel32 user32 shell32 ole32)
+  if(NOT ZERUVIVA_ARCH STREQUAL arm64)  # ARM64's come from zeruviva_arm64_imports
+    target_link_libraries(${target} PRIVATE msvcrt kernel32 user32 shell32 ole32)
+  endif()
 endfunction()

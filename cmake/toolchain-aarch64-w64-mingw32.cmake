@@ -19,7 +19,7 @@ set(CMAKE_C_FLAGS_INIT "-isystem /usr/share/mingw-w64/include")
 set(zeruviva_headers_from /usr/lib/gcc/x86_64-w64-mingw32/12-posix/include/c++)
 set(CMAKE_CXX_FLAGS_INIT
   "-isystem ${zeruviva_headers_from} -isystem ${zeruviva_headers_from}/x86_64-w64-mingw32 -isystem /usr/share/mingw-w64/include")
+# The system's import libraries are the project's own (zeruviva_arm64_imports).
 foreach(lang C CXX)
-  set(CMAKE_${lang}_STANDARD_LIBRARIES "-lkernel32 -luser32 -lshell32 -lole32"
-    CACHE STRING "Libraries every program of the target links" FORCE)
+  set(CMAKE_${lang}_STANDARD_LIBRARIES "" CACHE STRING "Libraries every program of the target links" FORCE)
 endforeach()
