@@ -40,11 +40,21 @@ constexpr int kMostBytesPerWideUnit = 3;  // UTF-16 units; UTF-8 (65001) as the 
 constexpr int kMostBytesPerWideUnit = 6;  // UTF-32 units; glibc writes up to 6 in UTF-8
 #endif
 
+// Whether paths have drive letters ("C:\\m", "C:m"), as the platform's resolution reads
+// them: Windows yes, the POSIX stand-in no.
+#if defined(_WIN32)
+constexpr bool kPathsHaveDrives = true;
+#else
+constexpr bool kPathsHaveDrives = false;
+#endif
+
 // The table behind the forwards. Owner windows and module handles are opaque here.
 struct Services {
     // Reads `key` of `section` in the settings file `file` into `value` (`size` bytes),
     // or `fallback` when the file, section or key is missing; always NUL-terminated and
-    // cut to fit. Returns the number of characters stored.
+    // cut to fit. Returns the number of characters stored. A null `key` lists the section's
+    // key names instead, each behind a NUL (what --explain asks to tell a missing section
+    // from a missing key).
     std::uint32_t (*GetPrivateProfileStringA)(const char* section, const char* key,
                                               const char* fallback, char* value,
                                               std::uint32_t size, const char* file);

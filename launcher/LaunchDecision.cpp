@@ -2,8 +2,17 @@
 #include "launcher/LaunchDecision.h"
 
 #include "host/HostServices.h"
+#include "launcher/LaunchTrace.h"
 
 namespace zeruviva {
+namespace {
+
+Verdict Record(LaunchTrace* trace, Verdict verdict) {
+    if (kTracing && trace != nullptr) trace->verdict = verdict;
+    return verdict;
+}
+
+}  // namespace
 
 String MissingFileMessage(const String& fullText) {
     const String pattern(kMissingFileTemplate);
@@ -13,20 +22,37 @@ String MissingFileMessage(const String& fullText) {
     return message;
 }
 
-Verdict DecideLaunch(const char* name, FilePath& manualPath) {
+Verdict DecideLaunch(const char* name, FilePath& manualPath, LaunchTrace* trace) {
+    const bool tracing = kTracing && trace != nullptr;
     char value[kValueAreaSize] = {};
-    host::GetPrivateProfileStringA(kSettingsSection, kSettingsKey, kNotConfigured, value,
-                                   kValueAreaSize, kSettingsFile);
+    const std::uint32_t count = host::GetPrivateProfileStringA(
+        kSettingsSection, kSettingsKey, kNotConfigured, value, kValueAreaSize, kSettingsFile);
     value[kValueAreaSize - 1] = '\0';  // whatever the lookup did, the area ends in a NUL
     const String valueString(value);
+    if (tracing) {
+        trace->section = kSettingsSection;
+        trace->key = kSettingsKey;
+        trace->fallback = kNotConfigured;
+        trace->file = kSettingsFile;
+        trace->areaSize = kValueAreaSize;
+        trace->count = count;
+        trace->value.Assign(valueString);
+    }
     // A lost copy could be "none" or a directory: neither box nor path can be trusted.
-    if (valueString.IsLost()) return Verdict::kNothing;
-    if (Differs(valueString, kNotConfigured) == 0) return Verdict::kMissingSetting;
+    if (valueString.IsLost()) return Record(trace, Verdict::kNothing);
+    if (Differs(valueString, kNotConfigured) == 0) return Record(trace, Verdict::kMissingSetting);
 
     // The one-text form, on the FilePath the caller holds: the value as given, resolved.
     manualPath.GivenText.Assign(valueString);
-    manualPath.ResolveFull(manualPath.GivenText);
-    if (manualPath.FullText.IsLost()) return Verdict::kNothing;
+    const Resolution resolution =
+        manualPath.ResolveFull(manualPath.GivenText, tracing ? &trace->normalised : nullptr);
+    if (tracing) {
+        trace->directoryLooked = true;
+        trace->form = FilePath::FormOf(trace->normalised.Text());
+        trace->resolution = resolution;
+        trace->directory.Assign(manualPath.FullText);
+    }
+    if (manualPath.FullText.IsLost()) return Record(trace, Verdict::kNothing);
     // The directory the name must stay in: the one just resolved, or for an empty value
     // the root of the current drive, where "\" + name lands.
     FilePath directory;
@@ -39,11 +65,49 @@ Verdict DecideLaunch(const char* name, FilePath& manualPath) {
     // so that the check sees the manual path's text exactly, with no second resolution.
     FilePath probePath;
     probePath.Assign(manualPath.FullText);
-    if (probePath.FullText.IsLost()) return Verdict::kNothing;
+    if (probePath.FullText.IsLost()) return Record(trace, Verdict::kNothing);
     const int within = probePath.LiesWithin(directory);
-    if (within < 0) return Verdict::kNothing;
-    if (within == 0) return Verdict::kLeavesDirectory;
-    return probePath.IsFile() == 1 ? Verdict::kOpen : Verdict::kMissingFile;
+    if (tracing) {
+        trace->manualPath.Assign(manualPath.FullText);
+        trace->within.Assign(directory.FullText);
+        trace->inside = within;
+        trace->platformPath = probePath.PlatformFullText();
+    }
+    if (within < 0) return Record(trace, Verdict::kNothing);
+    if (within == 0) return Record(trace, Verdict::kLeavesDirectory);
+    const int isFile = probePath.IsFile(tracing ? &trace->status : nullptr);
+    return Record(trace, isFile == 1 ? Verdict::kOpen : Verdict::kMissingFile);
+}
+
+void PrepareRequest(Verdict verdict, const FilePath& manualPath, LaunchRequest& request) {
+    request.kind = RequestKind::kNothing;
+    switch (verdict) {
+    case Verdict::kOpen:
+        request.kind = RequestKind::kShell;
+        request.verb = kShellVerb;
+        request.file = manualPath.FullText.Text();
+        request.directory = kShellDirectory;
+        request.show = host::kShowRestore;
+        return;
+    case Verdict::kMissingSetting:
+        request.message = String(kMissingSettingMessage);
+        request.text = request.message.IsLost() ? kMissingSettingMessage : request.message.Text();
+        break;
+    case Verdict::kMissingFile:
+    case Verdict::kLeavesDirectory:
+        request.message = MissingFileMessage(manualPath.FullText);
+        // Without its block the message would name no path, or the wrong one: show nothing.
+        if (request.message.IsLost()) return;
+        request.text = request.message.Text();
+        break;
+    case Verdict::kNothing:
+        return;
+    }
+    // A fixed text whose copy the heap could not hold is shown from the literal itself.
+    request.captionCopy = String(kCaption);
+    request.caption = request.captionCopy.IsLost() ? kCaption : request.captionCopy.Text();
+    request.style = host::kMessageBoxIconError;
+    request.kind = RequestKind::kBox;
 }
 
 }  // namespace zeruviva

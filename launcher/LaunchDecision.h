@@ -40,11 +40,37 @@ enum class Verdict {
 // hold it.
 String MissingFileMessage(const String& fullText);
 
+struct LaunchTrace;
+
 // Decides what a call with `name` (null counts as "") does. `manualPath`, an empty
 // FilePath, receives the path that is opened or reported. Only a path that stays inside the
 // manuals' directory, as the platform resolves both, is a manual: whoever wrote the name,
-// it cannot open or run a file elsewhere.
-Verdict DecideLaunch(const char* name, FilePath& manualPath);
+// it cannot open or run a file elsewhere. `trace`, when given, records each step.
+Verdict DecideLaunch(const char* name, FilePath& manualPath, LaunchTrace* trace = nullptr);
+
+// What a verdict asks of the platform: the shell's "open" of the manual, a box, or nothing.
+enum class RequestKind { kNothing, kShell, kBox };
+
+struct LaunchRequest {
+    RequestKind kind = RequestKind::kNothing;
+    // The shell request (owner none, parameters none).
+    const char* verb = nullptr;
+    const char* file = nullptr;
+    const char* directory = nullptr;
+    int show = 0;
+    // The box (owner none).
+    const char* text = nullptr;
+    const char* caption = nullptr;
+    unsigned style = 0;
+    // The copies the texts may point into.
+    String message;
+    String captionCopy;
+};
+
+// Fills `request` with what `verdict` leads to, for the `manualPath` DecideLaunch made. The
+// export makes exactly these calls; --explain reports them. The texts point into
+// `manualPath` and `request`, and last as long as both.
+void PrepareRequest(Verdict verdict, const FilePath& manualPath, LaunchRequest& request);
 
 }  // namespace zeruviva
 

@@ -11,42 +11,19 @@
 namespace zeruviva {
 namespace {
 
-// A fixed text whose copy the heap could not hold is shown from the literal itself.
-const char* Shown(const String& copy, const char* literal) {
-    return copy.IsLost() ? literal : copy.Text();
-}
-
-void ShowMissingSetting() {
-    const String message(kMissingSettingMessage);
-    const String caption(kCaption);
-    host::MessageBoxA(nullptr, Shown(message, kMissingSettingMessage), Shown(caption, kCaption),
-                      host::kMessageBoxIconError);
-}
-
-void ShowMissingFile(const String& fullText) {
-    const String caption(kCaption);
-    const String message = MissingFileMessage(fullText);
-    // Without its block the message would name no path, or the wrong one: show nothing.
-    if (message.IsLost()) return;
-    host::MessageBoxA(nullptr, message.Text(), Shown(caption, kCaption),
-                      host::kMessageBoxIconError);
-}
-
 void OpenManual(const char* name) {
     FilePath manualPath;
-    switch (DecideLaunch(name, manualPath)) {
-    case Verdict::kOpen:
-        host::ShellExecuteA(nullptr, kShellVerb, manualPath.FullText.Text(), nullptr,
-                            kShellDirectory, host::kShowRestore);
+    LaunchRequest request;
+    PrepareRequest(DecideLaunch(name, manualPath), manualPath, request);
+    switch (request.kind) {
+    case RequestKind::kShell:
+        host::ShellExecuteA(nullptr, request.verb, request.file, nullptr, request.directory,
+                            request.show);
         break;
-    case Verdict::kMissingSetting:
-        ShowMissingSetting();
+    case RequestKind::kBox:
+        host::MessageBoxA(nullptr, request.text, request.caption, request.style);
         break;
-    case Verdict::kMissingFile:
-    case Verdict::kLeavesDirectory:
-        ShowMissingFile(manualPath.FullText);
-        break;
-    case Verdict::kNothing:
+    case RequestKind::kNothing:
         break;
     }
 }

@@ -83,24 +83,39 @@ void FilePath::CollapseSeparators() {
     FullText.CloseBuffer(kept);
 }
 
-void FilePath::ResolveFull(const String& text) {
+Resolution FilePath::ResolveFull(const String& text, String* normalised) {
     FullText.Assign(text);
     ConvertSlashes();
     CollapseSeparators();
+    if (kTracing && normalised != nullptr) normalised->Assign(FullText);
     // A text that does not fit the work area is not resolved: it keeps its normalised form,
     // as after a failed resolution, and the status query then judges it as it stands.
     const std::int32_t length = FullText.Length();
-    if (length >= kFullPathAreaSize) return;
+    if (length >= kFullPathAreaSize) return Resolution::kTooLong;
     char area[kFullPathAreaSize] = {};
     std::memcpy(area, FullText.Text(), static_cast<std::size_t>(length) + 1);
     char* filePart = nullptr;
     const std::uint32_t resolved =
         host::GetFullPathNameA(area, kFullPathAreaSize, area, &filePart);
     // 260 or more is the size the host would have needed: the area holds no result then.
-    if (resolved == 0 || resolved >= static_cast<std::uint32_t>(kFullPathAreaSize)) return;
+    if (resolved == 0 || resolved >= static_cast<std::uint32_t>(kFullPathAreaSize)) {
+        return Resolution::kFailed;
+    }
     area[kFullPathAreaSize - 1] = '\0';
     // Not kept on a dry heap: the unresolved text would be read against another directory.
     FullText.Assign(String(area));
+    return Resolution::kResolved;
+}
+
+PathForm FilePath::FormOf(const char* text) {
+    if (text == nullptr || text[0] == '\0') return PathForm::kEmpty;
+    const bool leading = IsSeparator(text[0]);
+    if (leading && IsSeparator(text[1])) return PathForm::kNetwork;
+    if (host::kPathsHaveDrives && text[0] != '\0' && text[1] == ':') {
+        return IsSeparator(text[2]) ? PathForm::kAbsolute : PathForm::kDriveRelative;
+    }
+    if (leading) return host::kPathsHaveDrives ? PathForm::kRootRelative : PathForm::kAbsolute;
+    return PathForm::kCurrentDirectory;
 }
 
 void FilePath::RemoveDotSegments() {
@@ -137,33 +152,40 @@ void FilePath::RemoveDotSegments() {
     FullText.CloseBuffer(-1);
 }
 
-int FilePath::QueryStatus(host::FileStatus* record) const {
+int FilePath::QueryStatus(host::FileStatus* record, StatusTrail* trail) const {
     if (FullText.IsEmpty() || record == nullptr) return -1;
-    if (host::QueryFileStatus(FullText.Text(), record) == 0) return 0;
+    const int first = host::QueryFileStatus(FullText.Text(), record);
+    if (kTracing && trail != nullptr) trail->Add(FullText.Text(), first, first == 0 ? record->mode : 0u);
+    if (first == 0) return 0;
     const std::int32_t length = FullText.Length();
     if (length < 2 || !IsSeparator(FullText.At(length - 1))) return -1;
     // The retry's copy: on the stack when it fits the platform's path limit, so that a dry
     // heap cannot turn a manual that is there into one that is not.
+    int retry;
     if (length <= kFullPathAreaSize) {
         char shorter[kFullPathAreaSize];
         std::memcpy(shorter, FullText.Text(), static_cast<std::size_t>(length) - 1);
         shorter[length - 1] = '\0';
-        return host::QueryFileStatus(shorter, record) == 0 ? 0 : -1;
+        retry = host::QueryFileStatus(shorter, record);
+        if (kTracing && trail != nullptr) trail->Add(shorter, retry, retry == 0 ? record->mode : 0u);
+    } else {
+        const String shorter = FullText.Left(length - 1);
+        if (shorter.IsLost()) return -1;
+        retry = host::QueryFileStatus(shorter.Text(), record);
+        if (kTracing && trail != nullptr) trail->Add(shorter.Text(), retry, retry == 0 ? record->mode : 0u);
     }
-    const String shorter = FullText.Left(length - 1);
-    if (shorter.IsLost()) return -1;
-    return host::QueryFileStatus(shorter.Text(), record) == 0 ? 0 : -1;
+    return retry == 0 ? 0 : -1;
 }
 
-int FilePath::HasMode(unsigned mask) const {
+int FilePath::HasMode(unsigned mask, StatusTrail* trail) const {
     if (FullText.IsEmpty()) return -1;
     if (mask != host::kModeRegular && mask != host::kModeDirectory) return -1;
     host::FileStatus status = {};
-    if (QueryStatus(&status) != 0) return -1;
+    if (QueryStatus(&status, trail) != 0) return -1;
     return (status.mode & mask) != 0 ? 1 : 0;
 }
 
-int FilePath::IsFile() const { return HasMode(host::kModeRegular) == 1 ? 1 : 0; }
+int FilePath::IsFile(StatusTrail* trail) const { return HasMode(host::kModeRegular, trail) == 1 ? 1 : 0; }
 
 String FilePath::PlatformFullText() const {
     String resolved;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "host/HostServices.h"
+#include "path/StatusTrail.h"
 #include "text/String.h"
 
 namespace zeruviva {
@@ -21,6 +22,19 @@ constexpr char kSlash = '/';
 
 // The platform's path limit: the full-path work area holds 259 characters and a NUL.
 constexpr std::int32_t kFullPathAreaSize = 260;
+
+// What the one-text form's resolution did with the normalised text.
+enum class Resolution {
+    kResolved,  // the platform's full path
+    kTooLong,   // 260 characters or more: not resolved, used as normalised
+    kFailed,    // the platform refused (an empty text among others): used as normalised
+};
+
+// How the platform reads a path's start, for a report of how it was resolved: "\\srv\share"
+// network, "C:\m" absolute, "C:m" relative to drive C's own current directory, "\m" the
+// root of the current drive, "m" relative to the current directory, "" the empty text.
+// Natively there are no drives: a leading separator is absolute, the rest relative.
+enum class PathForm { kEmpty, kNetwork, kAbsolute, kDriveRelative, kRootRelative, kCurrentDirectory };
 
 class FilePath {
 public:
@@ -43,12 +57,13 @@ public:
 
     // The status query for FullText, retried once without one trailing separator:
     // "C:\m\" is asked as "C:\m" when "C:\m\" is refused. 0 with `record` filled, or -1.
-    int QueryStatus(host::FileStatus* record) const;
+    // `trail`, when given, records each query made and its answer.
+    int QueryStatus(host::FileStatus* record, StatusTrail* trail = nullptr) const;
     // 1 when the status has the bit of `mask` (kModeRegular or kModeDirectory, not both),
     // 0 when it has not, -1 when there is no status or the mask is neither.
-    int HasMode(unsigned mask) const;
+    int HasMode(unsigned mask, StatusTrail* trail = nullptr) const;
     // 1 exactly when FullText names a regular file.
-    int IsFile() const;
+    int IsFile(StatusTrail* trail = nullptr) const;
 
     // FullText as the platform itself resolves it, in a String sized to it: the path that
     // the status query and the shell reach once the platform has taken its dot segments
@@ -74,8 +89,11 @@ public:
     void CollapseSeparators();
     // FullText := `text` with slashes converted, separators collapsed, and resolved to a
     // full path through the 260-byte work area; the normalised text stays when the
-    // resolution fails or the text does not fit the area.
-    void ResolveFull(const String& text);
+    // resolution fails or the text does not fit the area. Says which of the three it was;
+    // `normalised`, when given, receives the text as it was before the resolution.
+    Resolution ResolveFull(const String& text, String* normalised = nullptr);
+    // How the platform reads the start of `text` (null counts as "").
+    static PathForm FormOf(const char* text);
     // Removes dot segments in place, in FullText's own block: "C:\p\q\..\r" gives
     // "C:\p\r", "C:\p\q\r\...\t" gives "C:\p\t". Dots that end the text or begin a name
     // stay ("C:\a\..", "C:\m\.hidden"); a segment that reaches back past the first

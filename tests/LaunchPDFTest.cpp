@@ -74,8 +74,8 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     const std::string path = testing::Expand(c.path, root);
     const std::vector<testing::ShellCall> shells = seam.ShellCalls();
     const std::vector<testing::MessageBoxCall> boxes = seam.MessageBoxes();
-    testing::ExpectExplainedAsDone(passed, shells.empty() ? nullptr : &shells[0].file,
-                                   boxes.empty() ? nullptr : &boxes[0].text);
+    testing::ExpectExplainedAsDone(passed, shells.empty() ? nullptr : &shells[0],
+                                   boxes.empty() ? nullptr : &boxes[0]);
     if (c.outcome == Outcome::kOpens) {
         EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
         ASSERT_EQ(shells.size(), 1u);

@@ -36,7 +36,7 @@ expect 2 "$examples" --explain '..\tavo.ini'
 grep -q "^5\. status query: not made: the name leaves the manuals' directory" "$work/out" ||
   fail "the refusal is not told: $(cat "$work/out")"
 expect 2 "$examples" --explain --json '../tavo.ini'
-grep -q "\"status\":\"leaves the manuals' directory\",\"platformPath\":\"[^\"]*tavo.ini\"" "$work/out" ||
+grep -q "\"platformPath\":\"[^\"]*tavo.ini\",\"insideDirectory\":false,.*\"status\":\"leaves the manuals' directory\"" "$work/out" ||
   fail "JSON of the refusal: $(cat "$work/out")"
 expect 2 "$examples" --explain --json missing.pdf
 grep -q '^{.*"verdict":"missing file".*"exitCode":2}$' "$work/out" || fail "JSON: $(cat "$work/out")"
@@ -63,14 +63,62 @@ expect 2 "$examples" --explain "$(head -c 120000 /dev/zero | tr '\0' 'm')"
 expect 2 "$examples" --explain $'100%s%n\x80\xff.pdf'
 grep -qF '100%s%n' "$work/out" || fail "a '%' in the name is not shown as itself"
 
-expect 0 "$examples" --help
-grep -q -- '--explain' "$work/out" || fail "--help does not tell --explain"
+# What --explain says is what the call does, also where the settings file is odd: the box
+# text of the explanation is the one the call shows (natively on standard error).
+same_box() {  # same_box DIR NAME: --explain's box text equals the call's
+  local where=$1 name=$2 explained shown
+  explained=$(cd "$where" && { "$launchpdf" --explain -- "$name" || true; } |
+    sed -n 's/^6\. verdict: the box \[ZeruViva Error\] "\(.*\)"$/\1/p')
+  shown=$(cd "$where" && "$launchpdf" -- "$name" 2>&1 >/dev/null | sed -n '2,$p' | awk 'NR > 1 {printf "\\n"} {printf "%s", $0}')
+  [ -n "$explained" ] && [ "$explained" = "$shown" ] || fail "--explain ($explained) and the call ($shown) differ for $(head -c 200 "$where/tavo.ini")"
+}
+mkdir -p "$work/odd/manuals"
+printf '[help\npdfs=manuals\n' > "$work/odd/tavo.ini"                  # a section without its ]
+same_box "$work/odd" absent.pdf
+grep -q '"manuals"' <<< "$(cd "$work/odd" && "$launchpdf" --explain absent.pdf || true)" || fail "the value of [help without ]"
+printf '[help]\r\npdfs=manuals\r\n' > "$work/odd/tavo.ini"            # CR line ends
+same_box "$work/odd" absent.pdf
+printf '[help]\npdfs=man\0uals\n' > "$work/odd/tavo.ini"               # a NUL byte
+same_box "$work/odd" absent.pdf
+printf '[help]\npdfs=%s\n' "$(head -c 1500 /dev/zero | tr '\0' 'v')" > "$work/odd/tavo.ini"  # cut to 1023
+same_box "$work/odd" x.pdf
+grep -q "$(head -c 1023 /dev/zero | tr '\0' 'v')\", 1023 characters" <<< "$(cd "$work/odd" && "$launchpdf" --explain x.pdf || true)" ||
+  fail "the cut value is not told with its 1023 characters"
+printf '[help]\npdfs=\n' > "$work/odd/tavo.ini"                         # the empty value
+expect 2 "$work/odd" --explain zv-no-such-manual.pdf
+grep -q 'empty: the manual is looked for in the root of the current drive' "$work/out" || fail "the empty value"
+printf '[help]\npdfs=/zv-no-such-dir\n' > "$work/odd/tavo.ini"
+expect 2 "$work/odd" --explain guide.pdf
+grep -q 'normalised, an absolute path' "$work/out" || fail "an absolute value"
+printf '[help]\npdfs=manuals\n' > "$work/odd/tavo.ini"
+expect 2 "$work/odd" --explain guide.pdf
+grep -q "normalised, relative to the current directory, $work/odd" "$work/out" || fail "a relative value"
+
+# The command line: options before the name, -- ends them, help three ways.
+for help in -h --help /?; do
+  expect 0 "$examples" "$help"
+  grep -q -- '--explain' "$work/out" || fail "$help does not tell --explain"
+done
 expect 0 "$examples" --version
 [ "$(cat "$work/out")" = "launchpdf $version" ] || fail "--version: $(cat "$work/out")"
-for args in "" "--explain" "--explain a b" "--explain --json" "a b" "--bogus"; do
+for args in "" "--explain" "--explain a b" "--explain --json" "a b" "--bogus" "--explain --bogus" \
+    "a --bogus" "--json a" "--explain a --json" "-h a"; do
   # shellcheck disable=SC2086
   expect 64 "$examples" $args
   [ "$(wc -l < "$work/err")" -eq 1 ] || fail "launchpdf $args: not one line of usage"
 done
+expect 2 "$examples" --explain -- --bogus
+grep -q 'manuals.--bogus' "$work/out" || fail "-- does not end the options"
+# Every exit code, from the one list --help prints, in the README and the troubleshooting
+# guide too.
+"$launchpdf" --help | grep -E '^  [0-9]+ ' > "$work/codes"
+[ "$(wc -l < "$work/codes")" -ge 6 ] || fail "--help lists no exit codes"
+while IFS= read -r line; do
+  code=$(awk '{print $1}' <<< "$line")
+  meaning=$(sed -E 's/^  [0-9]+ +//' <<< "$line")
+  for doc in "$examples/../README.md" "$examples/../docs/troubleshooting.md"; do
+    grep -qF -- "| $code | $meaning |" "$doc" || fail "$(basename "$doc") lacks exit code $code: $meaning"
+  done
+done < "$work/codes"
 [ ! -e "$work/opened" ] || fail "--explain opened a file"
 echo "launchpdf --explain: every verdict, JSON, help, version and usage errors"

@@ -1,16 +1,18 @@
-// Explain: the decision observed through the host table, and the facts around it.
+// Explain: the decision's own trace, and the few facts around it.
 //
 // The structure of this file:
-//   1. the platform's facts the decision does not read (where the settings file lies,
-//      whether it has a [help] section, the current directory, the shell's program);
-//   2. the observers put into the host table while the decision runs;
-//   3. Explain, and the two ways of writing its result.
+//   1. the platform's facts the call does not gather (where the settings file lies, the
+//      current directory, the shell's program, the per-user copy of the settings);
+//   2. Explain: the decision run with a trace, the request it leads to, and why a setting
+//      is missing (the lookup asked again);
+//   3. the two ways of writing the result.
 #include "tools/Explain.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "host/HostServices.h"
+#include "launcher/LaunchTrace.h"
 #include "path/FilePath.h"
 #include "text/String.h"
 
@@ -18,7 +20,6 @@
 #include <windows.h>
 #include <shlwapi.h>
 #else
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -28,16 +29,6 @@ namespace explain {
 namespace {
 
 // ---- 1. the platform's facts ---------------------------------------------------------
-
-bool SameIgnoringCase(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
 
 #if defined(_WIN32)
 
@@ -55,8 +46,13 @@ std::string Kind(const std::string& path) {
 }
 
 // Windows Vista and later give a 32-bit process without a manifest a per-user copy of what
-// it writes to the Windows directory, and read that copy in its place when it exists.
+// it writes to the Windows directory, and read that copy in its place when it exists. A
+// 64-bit process is never virtualised.
 std::string VirtualStoreCopy(const std::string& settings) {
+#if defined(_WIN64)
+    (void)settings;
+    return "";
+#endif
     char local[MAX_PATH] = {};
     const DWORD n = GetEnvironmentVariableA("LOCALAPPDATA", local, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return "";
@@ -66,31 +62,22 @@ std::string VirtualStoreCopy(const std::string& settings) {
     return Kind(path).empty() ? "" : path;
 }
 
-bool HasSection(const std::string& settings) {
-    std::vector<char> names(65536);
-    const DWORD n = GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()),
-                                                   settings.c_str());
-    for (const char* at = names.data(); at < names.data() + n && *at != '\0'; at += std::strlen(at) + 1) {
-        if (SameIgnoringCase(at, kSettingsSection)) return true;
-    }
-    return false;
-}
-
 std::string CurrentDirectory() {
     char current[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, current);
     return current;
 }
 
-// The program the shell starts for the file's extension with the verb "open", or "".
-std::string AssociatedProgram(const std::string& path) {
+// The program the shell starts with the verb for the type of the file at `path`, which is
+// the platform's full path of the manual (trailing dots and blanks already gone), or "".
+std::string AssociatedProgram(const std::string& path, const char* verb) {
     const std::size_t slash = path.find_last_of("\\/");
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
     const std::string extension = path.substr(dot);
     char program[MAX_PATH * 2] = {};
     DWORD size = sizeof program;
-    if (AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, extension.c_str(), kShellVerb,
+    if (AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, extension.c_str(), verb,
                           program, &size) != S_OK) {
         return "";
     }
@@ -118,114 +105,111 @@ std::string Kind(const std::string& path) {
 
 std::string VirtualStoreCopy(const std::string&) { return ""; }
 
-// A "[help]" line, as the stand-in's lookup reads section names. Only a regular file is
-// read, and without waiting: a FIFO in its place holds nothing up.
-bool HasSection(const std::string& settings) {
-    if (Kind(settings) != "file") return false;
-    const int fd = open(settings.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const std::size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] != '[') continue;
-        const std::size_t close = line.find(']', first);
-        std::string name = line.substr(first + 1, close == std::string::npos ? std::string::npos : close - first - 1);
-        const std::size_t a = name.find_first_not_of(" \t");
-        const std::size_t b = name.find_last_not_of(" \t");
-        name = a == std::string::npos ? "" : name.substr(a, b - a + 1);
-        if (SameIgnoringCase(name, kSettingsSection)) return true;
-    }
-    return false;
-}
-
 // xdg-open chooses the program; there is nothing to ask beforehand.
-std::string AssociatedProgram(const std::string&) { return ""; }
+std::string AssociatedProgram(const std::string&, const char*) { return ""; }
 
 constexpr bool kAsksTheShell = false;
 
 #endif
 
-// ---- 2. the observers ------------------------------------------------------------------
+// ---- 2. Explain --------------------------------------------------------------------------
 
-struct Observed {
-    host::Services previous;
-    std::string value;
-    bool resolutionAsked = false;
-    std::string resolutionInput;
-    std::uint32_t resolutionResult = 0;
-    std::string resolutionOutput;
-    std::vector<StatusQuery> queries;
-};
+std::string Of(const String& text) { return std::string(text.Text(), static_cast<std::size_t>(text.Length())); }
 
-Observed* g_observed = nullptr;
-
-std::uint32_t ObserveProfile(const char* section, const char* key, const char* fallback,
-                             char* value, std::uint32_t size, const char* file) {
-    const std::uint32_t n = g_observed->previous.GetPrivateProfileStringA(section, key, fallback,
-                                                                          value, size, file);
-    if (value != nullptr && size > 0) g_observed->value.assign(value, strnlen(value, size));
-    return n;
+// Why the setting is missing, from the lookup itself: asked again with a default no file can
+// hold, and for the section's key names.
+std::string MissingBecause(const LaunchTrace& trace, const std::string& kind) {
+    char probe[kValueAreaSize] = {};
+    host::GetPrivateProfileStringA(trace.section, trace.key, "\x01", probe, kValueAreaSize, trace.file);
+    if (std::strcmp(probe, "\x01") != 0) return "none";
+    if (kind != "file") return "no file";
+    char keys[kValueAreaSize] = {};
+    host::GetPrivateProfileStringA(trace.section, nullptr, "", keys, kValueAreaSize, trace.file);
+    return keys[0] == '\0' ? "no section" : "no key";
 }
 
-// The directory's resolution is the one made in place, in the work area; the others are the
-// confinement's, which the verdict reports.
-std::uint32_t ObserveFullPath(const char* name, std::uint32_t length, char* buffer,
-                              char** filePart) {
-    if (name != buffer || g_observed->resolutionAsked) {
-        return g_observed->previous.GetFullPathNameA(name, length, buffer, filePart);
+}  // namespace
+
+Explanation Explain(const char* name) {
+    Explanation e;
+    e.settingsFile = SettingsFilePath();
+    e.settingsKind = Kind(e.settingsFile);
+    e.virtualStore = VirtualStoreCopy(e.settingsFile);
+    e.currentDirectory = CurrentDirectory();
+
+    FilePath manualPath;
+    LaunchTrace trace;
+    e.verdict = DecideLaunch(name, manualPath, &trace);
+    LaunchRequest request;
+    PrepareRequest(e.verdict, manualPath, request);
+
+    e.lookupSection = trace.section;
+    e.lookupKey = trace.key;
+    e.lookupDefault = trace.fallback;
+    e.lookupFile = trace.file;
+    e.lookupArea = trace.areaSize;
+    e.lookupCount = trace.count;
+    e.value = Of(trace.value);
+    e.valueState = e.verdict == Verdict::kMissingSetting ? MissingBecause(trace, e.settingsKind) : "set";
+
+    e.directoryLooked = trace.directoryLooked;
+    e.normalised = Of(trace.normalised);
+    e.form = trace.form;
+    e.resolution = trace.resolution;
+    e.directory = Of(trace.directory);
+    e.fullPath = Of(trace.manualPath);
+    e.insideOf = Of(trace.within);
+    e.inside = trace.inside == 1;
+    e.platformPath = Of(trace.platformPath);
+    for (int i = 0; i < trace.status.count; ++i) {
+        const StatusAnswer& q = trace.status.queries[i];
+        StatusQuery query;
+        query.name = Of(q.name);
+        query.answered = q.result == 0;
+        query.mode = q.mode;
+        query.beyondPathLimit = !query.answered && host::kPathsHaveDrives &&
+                                query.name.size() >= static_cast<std::size_t>(kFullPathAreaSize);
+        e.queries.push_back(query);
     }
-    g_observed->resolutionAsked = true;
-    g_observed->resolutionInput = name != nullptr ? name : "";
-    const std::uint32_t n = g_observed->previous.GetFullPathNameA(name, length, buffer, filePart);
-    g_observed->resolutionResult = n;
-    if (n != 0 && n < length && buffer != nullptr) g_observed->resolutionOutput = buffer;
-    return n;
+    if (e.verdict == Verdict::kLeavesDirectory) {
+        e.status = kLeavesStatus;
+    } else if (!e.queries.empty()) {
+        const StatusQuery& last = e.queries.back();
+        if (!last.answered) e.status = "nothing there";
+        else if ((last.mode & host::kModeRegular) != 0) e.status = "regular file";
+        else if ((last.mode & host::kModeDirectory) != 0) e.status = "directory";
+        else e.status = "something else";
+    }
+
+    e.request = request.kind;
+    switch (request.kind) {
+    case RequestKind::kShell:
+        e.shellVerb = request.verb;
+        e.shellFile = request.file;
+        e.shellDirectory = request.directory;
+        e.shellShow = request.show;
+        e.associationKnown = kAsksTheShell;
+        e.endsInSeparator = !e.platformPath.empty() &&
+                            (e.platformPath.back() == kBackslash || e.platformPath.back() == kSlash);
+        e.application = e.endsInSeparator ? "" : AssociatedProgram(e.platformPath, request.verb);
+        e.exitCode = kAsksTheShell && e.application.empty() ? kNoApplication : kWouldOpen;
+        break;
+    case RequestKind::kBox:
+        e.boxCaption = request.caption;
+        e.boxText = request.text;
+        e.boxStyle = request.style;
+        e.exitCode = e.verdict == Verdict::kMissingSetting ? kMissingSettingBox : kMissingFileBox;
+        break;
+    case RequestKind::kNothing:
+        e.exitCode = kNothing;
+        break;
+    }
+    return e;
 }
 
-int ObserveStatus(const char* name, host::FileStatus* status) {
-    const int result = g_observed->previous.QueryFileStatus(name, status);
-    g_observed->queries.push_back({name != nullptr ? name : "", result,
-                                   result == 0 && status != nullptr ? status->mode : 0u});
-    return result;
-}
+// ---- 3. the writers ---------------------------------------------------------------------
 
-// The observers in the table for the life of one decision; the table comes back whole.
-class Observation {
-public:
-    explicit Observation(Observed* observed) {
-        observed->previous = host::Current();
-        g_observed = observed;
-        host::Current().GetPrivateProfileStringA = ObserveProfile;
-        host::Current().GetFullPathNameA = ObserveFullPath;
-        host::Current().QueryFileStatus = ObserveStatus;
-    }
-    ~Observation() {
-        host::Current() = g_observed->previous;
-        g_observed = nullptr;
-    }
-    Observation(const Observation&) = delete;
-    Observation& operator=(const Observation&) = delete;
-};
-
-// ---- 3. Explain and its writers --------------------------------------------------------
-
-const char* VerdictName(Verdict v) {
-    switch (v) {
-    case Verdict::kOpen: return "open";
-    case Verdict::kMissingSetting: return "missing setting";
-    case Verdict::kMissingFile:
-    case Verdict::kLeavesDirectory: return "missing file";
-    case Verdict::kNothing: return "nothing";
-    }
-    return "nothing";
-}
+namespace {
 
 std::string Shown(const std::string& text) {  // a line break as \n, so a step stays one line
     std::string out;
@@ -236,6 +220,8 @@ std::string Shown(const std::string& text) {  // a line break as \n, so a step s
     }
     return out;
 }
+
+std::string Quoted(const std::string& text) { return "\"" + Shown(text) + "\""; }
 
 std::string Json(const std::string& text) {
     std::string out = "\"";
@@ -257,94 +243,53 @@ std::string Json(const std::string& text) {
     return out + "\"";
 }
 
-}  // namespace
-
-Explanation Explain(const char* name) {
-    Explanation e;
-    e.settingsFile = SettingsFilePath();
-    e.settingsKind = Kind(e.settingsFile);
-    e.virtualStore = VirtualStoreCopy(e.settingsFile);
-    e.resolvedAgainst = CurrentDirectory();
-
-    Observed observed;
-    FilePath manualPath;
-    {
-        const Observation observation(&observed);
-        e.verdict = DecideLaunch(name, manualPath);
+const char* FormName(PathForm form) {
+    switch (form) {
+    case PathForm::kEmpty: return "empty";
+    case PathForm::kNetwork: return "network";
+    case PathForm::kAbsolute: return "absolute";
+    case PathForm::kDriveRelative: return "drive-relative";
+    case PathForm::kRootRelative: return "root-relative";
+    case PathForm::kCurrentDirectory: return "relative";
     }
-    e.value = observed.value;
-    e.queries = observed.queries;
-
-    if (e.verdict == Verdict::kMissingSetting) {
-        // Whether the lookup gave its default or found "none": asked once more, with a
-        // default no file can hold.
-        char probe[kValueAreaSize] = {};
-        host::GetPrivateProfileStringA(kSettingsSection, kSettingsKey, "\x01", probe,
-                                       kValueAreaSize, kSettingsFile);
-        if (std::strcmp(probe, "\x01") != 0) e.valueState = "none";
-        else if (e.settingsKind != "file") e.valueState = "no file";
-        else if (!HasSection(e.settingsFile)) e.valueState = "no section";
-        else e.valueState = "no key";
-    } else {
-        e.valueState = "set";
-    }
-
-    if (e.verdict != Verdict::kMissingSetting) {
-        // The normalised directory, by the library's own steps.
-        FilePath normalised;
-        normalised.Assign(String(e.value.c_str()));
-        normalised.ConvertSlashes();
-        normalised.CollapseSeparators();
-        e.normalised = normalised.FullText.Text();
-        if (!observed.resolutionAsked) {
-            e.resolution = e.normalised.empty() ? "resolution failed" : "260 characters or more";
-            e.resolved = e.normalised;
-        } else if (observed.resolutionResult == 0 ||
-                   observed.resolutionResult >= static_cast<std::uint32_t>(kFullPathAreaSize)) {
-            e.resolution = "resolution failed";
-            e.resolved = e.normalised;
-        } else {
-            e.resolution = "resolved";
-            e.resolved = observed.resolutionOutput;
-        }
-        e.fullPath = manualPath.FullText.Text();
-        if (e.verdict == Verdict::kLeavesDirectory) {
-            e.platformPath = manualPath.PlatformFullText().Text();
-        }
-        const StatusQuery* answered = nullptr;
-        for (const StatusQuery& q : e.queries) {
-            if (q.result == 0) answered = &q;
-        }
-        if (e.verdict == Verdict::kLeavesDirectory) e.status = kLeavesStatus;
-        else if (answered == nullptr) e.status = "nothing there";
-        else if ((answered->mode & host::kModeRegular) != 0) e.status = "regular file";
-        else if ((answered->mode & host::kModeDirectory) != 0) e.status = "directory";
-        else e.status = "something else";
-    }
-
-    switch (e.verdict) {
-    case Verdict::kOpen:
-        e.associationKnown = kAsksTheShell;
-        e.application = AssociatedProgram(e.fullPath);
-        e.exitCode = kAsksTheShell && e.application.empty() ? kNoApplication : kWouldOpen;
-        break;
-    case Verdict::kMissingSetting:
-        e.boxText = kMissingSettingMessage;
-        e.exitCode = kMissingSettingBox;
-        break;
-    case Verdict::kMissingFile:
-    case Verdict::kLeavesDirectory: {
-        const String message = MissingFileMessage(manualPath.FullText);
-        e.boxText = message.Text();
-        e.exitCode = message.IsLost() ? kNothing : kMissingFileBox;
-        break;
-    }
-    case Verdict::kNothing:
-        e.exitCode = kNothing;
-        break;
-    }
-    return e;
+    return "relative";
 }
+
+const char* ResolutionName(Resolution r) {
+    switch (r) {
+    case Resolution::kResolved: return "resolved";
+    case Resolution::kTooLong: return "260 characters or more";
+    case Resolution::kFailed: return "resolution failed";
+    }
+    return "resolution failed";
+}
+
+// How the directory was read, in words.
+std::string HowRead(const Explanation& e) {
+    switch (e.form) {
+    case PathForm::kEmpty: return "empty: the manual is looked for in the root of the current drive";
+    case PathForm::kNetwork: return "a network path";
+    case PathForm::kAbsolute: return "an absolute path";
+    case PathForm::kDriveRelative:
+        return std::string("relative to drive ") + e.normalised.substr(0, 2) + "'s own current directory";
+    case PathForm::kRootRelative: return "from the root of the current drive";
+    case PathForm::kCurrentDirectory: return "relative to the current directory, " + e.currentDirectory;
+    }
+    return "";
+}
+
+const char* VerdictName(Verdict v) {
+    switch (v) {
+    case Verdict::kOpen: return "open";
+    case Verdict::kMissingSetting: return "missing setting";
+    case Verdict::kMissingFile:
+    case Verdict::kLeavesDirectory: return "missing file";
+    case Verdict::kNothing: return "nothing";
+    }
+    return "nothing";
+}
+
+}  // namespace
 
 std::string AsText(const Explanation& e) {
     std::string out = "1. settings file: " + e.settingsFile + " (" +
@@ -356,49 +301,67 @@ std::string AsText(const Explanation& e) {
         out += "; a per-user copy exists at " + e.virtualStore +
                ", which a 32-bit host without a manifest reads instead";
     }
-    out += "\n2. setting pdfs in [help]: ";
-    if (e.valueState == "set") out += "\"" + Shown(e.value) + "\"";
-    else if (e.valueState == "none") out += "exactly \"none\", which means not configured";
+    out += "\n2. setting " + e.lookupKey + " in [" + e.lookupSection + "] of " + e.lookupFile +
+           " (default \"" + e.lookupDefault + "\", " + std::to_string(e.lookupArea) + "-byte area): ";
+    if (e.valueState == "set") out += Quoted(e.value) + ", " + std::to_string(e.lookupCount) + " characters";
+    else if (e.valueState == "none") out += "exactly \"" + e.lookupDefault + "\", which means not configured";
     else out += "missing (" + e.valueState + ")";
     out += "\n";
-    if (e.verdict != Verdict::kMissingSetting) {
-        out += "3. directory: \"" + Shown(e.normalised) + "\" normalised; ";
-        if (e.resolution == "resolved") {
-            out += "\"" + Shown(e.resolved) + "\" resolved against " + e.resolvedAgainst;
-        } else {
-            out += "not resolved (" + e.resolution + "), used as it stands; the current directory is " +
-                   e.resolvedAgainst;
+    if (e.directoryLooked) {
+        out += "3. directory: " + Quoted(e.normalised) + " normalised, " + HowRead(e) + "; ";
+        if (e.resolution == Resolution::kResolved) out += "resolved to " + Quoted(e.directory);
+        else out += std::string("not resolved (") + ResolutionName(e.resolution) + "), used as it stands";
+        out += "\n4. manual: " + Quoted(e.fullPath);
+        if (!e.platformPath.empty()) out += ", which the platform resolves to " + Quoted(e.platformPath);
+        if (e.verdict == Verdict::kLeavesDirectory && e.platformPath.empty()) {
+            out += "; the platform cannot resolve it";
+            if (host::kPathsHaveDrives && e.fullPath.size() >= static_cast<std::size_t>(kFullPathAreaSize)) {
+                out += " (" + std::to_string(e.fullPath.size()) +
+                       " characters: too long for the platform's path limit of " +
+                       std::to_string(kFullPathAreaSize - 1) + ")";
+            }
+            out += ", so it cannot be shown to stay inside the manuals' directory " + Quoted(e.insideOf);
+        } else if (e.verdict == Verdict::kLeavesDirectory) {
+            out += std::string("; it ") + kLeavesStatus + " " + Quoted(e.insideOf);
+        } else if (e.inside) {
+            out += "; inside the manuals' directory " + Quoted(e.insideOf);
         }
-        out += "\n4. manual: \"" + Shown(e.fullPath) + "\"\n5. status query: ";
-        if (e.verdict == Verdict::kLeavesDirectory) {
-            out += "not made: the name " + std::string(kLeavesStatus) +
-                   (e.platformPath.empty() ? std::string(" (or the platform cannot resolve it)")
-                                           : " (the platform resolves it to \"" + Shown(e.platformPath) + "\")");
+        out += "\n5. status query: ";
+        if (e.queries.empty()) {
+            out += e.verdict != Verdict::kLeavesDirectory ? "not made"
+                   : e.platformPath.empty() ? "not made: the path is not a manual's"
+                                            : "not made: the name leaves the manuals' directory";
         }
         for (std::size_t i = 0; i < e.queries.size(); ++i) {
             if (i > 0) out += ", then without the trailing separator ";
-            out += "\"" + Shown(e.queries[i].name) + "\" " + (e.queries[i].result == 0 ? "answered" : "refused");
+            out += Quoted(e.queries[i].name) + (e.queries[i].answered ? " answered" : " refused");
+            if (e.queries[i].beyondPathLimit) {
+                out += " (" + std::to_string(e.queries[i].name.size()) +
+                       " characters: too long for the platform's path limit of " +
+                       std::to_string(kFullPathAreaSize - 1) + ")";
+            }
         }
-        if (e.verdict != Verdict::kLeavesDirectory) out += ": " + e.status;
+        if (!e.queries.empty()) out += ": " + e.status;
         out += "\n";
     } else {
         out += "3. directory: not looked at\n4. manual: not looked at\n5. status query: not made\n";
     }
     out += "6. verdict: ";
-    switch (e.verdict) {
-    case Verdict::kOpen:
-        out += "the shell is asked to \"open\" \"" + Shown(e.fullPath) + "\" in \"c:\\\", show command 9";
-        if (e.associationKnown) {
-            out += e.application.empty() ? "; no application is associated with the file's extension"
+    switch (e.request) {
+    case RequestKind::kShell:
+        out += "the shell is asked to " + Quoted(e.shellVerb) + " " + Quoted(e.shellFile) + " in " +
+               Quoted(e.shellDirectory) + ", show command " + std::to_string(e.shellShow);
+        if (e.associationKnown && e.endsInSeparator) {
+            out += "; the shell finds no file at a path that ends in a separator";
+        } else if (e.associationKnown) {
+            out += e.application.empty() ? "; no application is associated with the file's type"
                                          : "; it starts " + e.application;
         }
         break;
-    case Verdict::kMissingSetting:
-    case Verdict::kMissingFile:
-    case Verdict::kLeavesDirectory:
-        out += "the box [" + std::string(kCaption) + "] \"" + Shown(e.boxText) + "\"";
+    case RequestKind::kBox:
+        out += "the box [" + e.boxCaption + "] " + Quoted(e.boxText);
         break;
-    case Verdict::kNothing:
+    case RequestKind::kNothing:
         out += "nothing: the process ran out of memory on the way";
         break;
     }
@@ -414,34 +377,39 @@ std::string AsJson(const Explanation& e) {
     field("settingsFile", Json(e.settingsFile));
     field("settingsFileKind", e.settingsKind.empty() ? "null" : Json(e.settingsKind));
     field("virtualStoreCopy", e.virtualStore.empty() ? "null" : Json(e.virtualStore));
+    field("lookup", "{\"section\":" + Json(e.lookupSection) + ",\"key\":" + Json(e.lookupKey) +
+                        ",\"default\":" + Json(e.lookupDefault) + ",\"file\":" + Json(e.lookupFile) +
+                        ",\"area\":" + std::to_string(e.lookupArea) +
+                        ",\"answered\":" + std::to_string(e.lookupCount) + "}");
     field("value", e.valueState == "set" || e.valueState == "none" ? Json(e.value) : "null");
     field("valueState", Json(e.valueState));
-    const bool looked = e.verdict != Verdict::kMissingSetting;
+    const bool looked = e.directoryLooked;
     field("directoryNormalised", looked ? Json(e.normalised) : "null");
-    field("directoryResolved", looked ? Json(e.resolved) : "null");
-    field("resolution", looked ? Json(e.resolution) : "null");
-    field("currentDirectory", Json(e.resolvedAgainst));
+    field("directoryForm", looked ? Json(FormName(e.form)) : "null");
+    field("directoryResolved", looked ? Json(e.directory) : "null");
+    field("resolution", looked ? Json(ResolutionName(e.resolution)) : "null");
+    field("currentDirectory", Json(e.currentDirectory));
     field("fullPath", looked ? Json(e.fullPath) : "null");
+    field("platformPath", looked && !e.platformPath.empty() ? Json(e.platformPath) : "null");
+    field("insideDirectory", looked ? (e.inside ? "true" : "false") : "null");
     std::string queries = "[";
     for (const StatusQuery& q : e.queries) {
         if (queries.size() > 1) queries += ",";
-        queries += "{\"name\":" + Json(q.name) + ",\"answered\":" + (q.result == 0 ? "true" : "false") + "}";
+        queries += "{\"name\":" + Json(q.name) + ",\"answered\":" + (q.answered ? "true" : "false") +
+                   ",\"beyondPathLimit\":" + (q.beyondPathLimit ? "true" : "false") + "}";
     }
     field("statusQueries", queries + "]");
-    field("status", looked ? Json(e.status) : "null");
-    field("platformPath", e.verdict == Verdict::kLeavesDirectory && !e.platformPath.empty() ? Json(e.platformPath) : "null");
+    field("status", looked && !e.status.empty() ? Json(e.status) : "null");
     field("verdict", Json(VerdictName(e.verdict)));
-    if (e.verdict == Verdict::kOpen) {
-        field("shell", "{\"verb\":\"open\",\"file\":" + Json(e.fullPath) +
-                           ",\"directory\":\"c:\\\\\",\"show\":9}");
-        field("application", e.associationKnown ? Json(e.application) : "null");
-    } else {
-        field("shell", "null");
-        field("application", "null");
-    }
-    const bool box = e.verdict == Verdict::kMissingSetting || e.verdict == Verdict::kMissingFile ||
-                     e.verdict == Verdict::kLeavesDirectory;
-    field("box", box ? "{\"caption\":" + Json(kCaption) + ",\"text\":" + Json(e.boxText) + "}" : "null");
+    field("shell", e.request == RequestKind::kShell
+                       ? "{\"verb\":" + Json(e.shellVerb) + ",\"file\":" + Json(e.shellFile) +
+                             ",\"directory\":" + Json(e.shellDirectory) + ",\"show\":" +
+                             std::to_string(e.shellShow) + "}"
+                       : "null");
+    field("application", e.request == RequestKind::kShell && e.associationKnown ? Json(e.application) : "null");
+    field("box", e.request == RequestKind::kBox
+                     ? "{\"caption\":" + Json(e.boxCaption) + ",\"text\":" + Json(e.boxText) + "}"
+                     : "null");
     field("exitCode", std::to_string(e.exitCode));
     return out + "}\n";
 }

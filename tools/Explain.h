@@ -1,11 +1,12 @@
 // Explain: what a LaunchPDF call with a name would do and why, step by step, without
 // opening anything or showing a box.
 //
-// It runs the library's own decision (DecideLaunch, the code the export runs) with the
-// host services it reads (the settings lookup, the full-path resolution, the status query)
-// observed, and reports what they were asked and answered, beside the few facts the
-// decision does not need but a person does: where the settings file lies, why a setting
-// is missing, the current directory, which program the shell would start.
+// It runs the library's own decision (DecideLaunch, the code the export runs) with a trace,
+// and the request the export would make (PrepareRequest), and reports what they recorded.
+// It adds only what the call does not gather: where the settings file lies and why a
+// setting is missing, the current directory, which program the shell would start for the
+// file's type, and on 32-bit Windows the per-user copy of the settings a host without a
+// manifest reads instead.
 #ifndef ZERUVIVA_TOOLS_EXPLAIN_H
 #define ZERUVIVA_TOOLS_EXPLAIN_H
 
@@ -13,53 +14,81 @@
 #include <vector>
 
 #include "launcher/LaunchDecision.h"
+#include "path/FilePath.h"
 
 namespace zeruviva {
 namespace explain {
 
-// Exit codes of `launchpdf --explain`, by verdict.
+// The exit codes of `launchpdf`, from one list: --help prints it, and the README and
+// docs/troubleshooting.md hold the same lines (the command-line test compares them).
+struct ExitCode {
+    int code;
+    const char* meaning;
+};
 constexpr int kWouldOpen = 0;
 constexpr int kMissingSettingBox = 1;
 constexpr int kMissingFileBox = 2;
 constexpr int kNoApplication = 3;
-constexpr int kNothing = 4;  // the heap ran dry: the call would show nothing
+constexpr int kNothing = 4;
 constexpr int kUsage = 64;
-
-// The status of a name that leads out of the manuals' directory.
-constexpr const char kLeavesStatus[] = "leaves the manuals' directory";
+constexpr ExitCode kExitCodes[] = {
+    {kWouldOpen, "would open: the shell is asked to open the manual"},
+    {kMissingSettingBox, "the missing-setting box"},
+    {kMissingFileBox, "the missing-file box: nothing there, no regular file, or a name that leaves the manuals' directory"},
+    {kNoApplication, "the shell is asked, but opens nothing: no application is associated with the file's type, or the path ends in a separator"},
+    {kNothing, "nothing at all: the process ran out of memory on the way"},
+    {kUsage, "a usage error"},
+};
 
 struct StatusQuery {
     std::string name;
-    int result = -1;
+    bool answered = false;
     unsigned mode = 0;
+    bool beyondPathLimit = false;  // refused, and longer than the platform's path limit
 };
 
 struct Explanation {
-    // 1. the settings file
+    // 1. The settings file, and the lookup as the call asked it.
     std::string settingsFile;
     std::string settingsKind;   // "file", "directory", "other", or "" when there is none
-    std::string virtualStore;   // a per-user virtualised copy that would be read instead
-    // 2. the setting
+    std::string virtualStore;   // 32-bit Windows: a per-user copy that would be read instead
+    std::string lookupSection, lookupKey, lookupDefault, lookupFile;
+    int lookupArea = 0;
+    unsigned lookupCount = 0;
+    // 2. The setting.
     std::string value;
     std::string valueState;     // "set", "none", "no file", "no section", "no key"
-    // 3. the directory
+    // 3. The directory.
+    bool directoryLooked = false;
     std::string normalised;
-    std::string resolved;
-    std::string resolvedAgainst;
-    std::string resolution;     // "resolved", "260 characters or more", "resolution failed"
-    // 4. and 5. the manual's full path and what the status query says of it
+    PathForm form = PathForm::kEmpty;
+    Resolution resolution = Resolution::kFailed;
+    std::string directory;
+    std::string currentDirectory;
+    // 4. The manual path and the confinement.
     std::string fullPath;
+    std::string insideOf;
+    bool inside = false;
+    std::string platformPath;
+    // 5. The status queries.
     std::vector<StatusQuery> queries;
     std::string status;         // "regular file", "directory", "something else", "nothing there",
-                                // or kLeavesStatus (no query is made then)
-    std::string platformPath;   // the full path as the platform resolves it, when it leaves
-    // 6. the verdict
+                                // kLeavesStatus, or "" when none was made
+    // 6. The verdict and the request it leads to.
     Verdict verdict = Verdict::kNothing;
+    RequestKind request = RequestKind::kNothing;
+    std::string shellVerb, shellFile, shellDirectory;
+    int shellShow = 0;
+    std::string boxCaption, boxText;
+    unsigned boxStyle = 0;
     std::string application;    // the program the shell would start, Windows only
+    bool endsInSeparator = false;  // the platform's path ends in one: no file for the shell
     bool associationKnown = false;
-    std::string boxText;
     int exitCode = kNothing;
 };
+
+// The status of a name that leads out of the manuals' directory.
+constexpr const char kLeavesStatus[] = "leaves the manuals' directory";
 
 Explanation Explain(const char* name);
 

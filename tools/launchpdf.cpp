@@ -2,10 +2,9 @@
 // LaunchPDF by name and calls it with NAME. --explain says instead, step by step, what such
 // a call would do and why, and opens nothing.
 //
-//   launchpdf [--library PATH] NAME
-//   launchpdf --explain [--json] NAME     exit 0 would open, 1 missing-setting box,
-//                                         2 missing-file box, 3 no application associated
-//   launchpdf --help | --version
+//   launchpdf [--library PATH] [--] NAME
+//   launchpdf --explain [--json] [--] NAME     exit codes: tools/Explain.h's kExitCodes
+//   launchpdf -h | --help | /? | --version
 //
 // Without --library it loads the library that sits beside this program, by its full path,
 // and never one from the current directory. A usage error
@@ -94,15 +93,21 @@ std::string LoadError() {
 namespace {
 
 const char kUsage[] =
-    "usage: launchpdf [--library PATH] NAME | launchpdf --explain [--json] NAME | launchpdf --help | launchpdf --version\n";
+    "usage: launchpdf [--library PATH] [--] NAME | launchpdf --explain [--json] [--] NAME | launchpdf --help | launchpdf --version\n";
 
 const char kHelp[] =
-    "launchpdf NAME                 call LaunchPDF(NAME) in the zeruviva library beside this program\n"
-    "launchpdf --library PATH NAME  the same, with the library at PATH\n"
-    "launchpdf --explain NAME       what that call would do and why, step by step; opens nothing\n"
+    "launchpdf NAME                   call LaunchPDF(NAME) in the zeruviva library beside this program\n"
+    "launchpdf --library PATH NAME    the same, with the library at PATH\n"
+    "launchpdf --explain NAME         what that call would do and why, step by step; opens nothing\n"
     "launchpdf --explain --json NAME  the same facts as one JSON object\n"
-    "--explain exits with 0 (would open), 1 (missing-setting box), 2 (missing-file box),\n"
-    "3 (would open, but no application is associated); a usage error exits with 64.\n";
+    "launchpdf -h | --help | /?       this text;  launchpdf --version  the version\n"
+    "Options come before the name; -- ends them, so that a name may begin with '-'.\n"
+    "Exit codes of --explain (a call itself exits 0, or 1 when the library does not load):\n";
+
+int Usage(const char* why) {
+    std::fprintf(stderr, "launchpdf: %s; %s", why, kUsage);
+    return zeruviva::explain::kUsage;
+}
 
 int ExplainCall(const char* name, bool json) {
     const zeruviva::explain::Explanation explanation = zeruviva::explain::Explain(name);
@@ -113,53 +118,74 @@ int ExplainCall(const char* name, bool json) {
     return explanation.exitCode;
 }
 
+void PrintHelp() {
+    std::fputs(kHelp, stdout);
+    for (const zeruviva::explain::ExitCode& code : zeruviva::explain::kExitCodes) {
+        std::printf("  %-3d %s\n", code.code, code.meaning);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     LeaveCurrentDirectoryOutOfTheSearch();
-    const int usage = zeruviva::explain::kUsage;
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("launchpdf %s\n", ZERUVIVA_VERSION_STRING);
-        return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--explain") == 0) {
-        const bool json = argc > 2 && std::strcmp(argv[2], "--json") == 0;
-        const int first = json ? 3 : 2;
-        if (argc != first + 1) {
-            std::fputs(kUsage, stderr);
-            return usage;
+    bool explain = false;
+    bool json = false;
+    const char* library = nullptr;
+    int at = 1;
+    // Options, up to the first argument that is not one, or up to "--".
+    for (; at < argc; ++at) {
+        const char* arg = argv[at];
+        if (std::strcmp(arg, "--") == 0) {
+            ++at;
+            break;
         }
-        return ExplainCall(argv[first], json);
+        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "/?") == 0) {
+            if (argc != 2) return Usage("--help takes nothing else");
+            PrintHelp();
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            if (argc != 2) return Usage("--version takes nothing else");
+            std::printf("launchpdf %s\n", ZERUVIVA_VERSION_STRING);
+            return 0;
+        }
+        if (std::strcmp(arg, "--explain") == 0) {
+            explain = true;
+        } else if (std::strcmp(arg, "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(arg, "--library") == 0) {
+            if (at + 1 >= argc) return Usage("--library needs a path");
+            library = argv[++at];
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return Usage((std::string("unknown option ") + arg).c_str());
+        } else {
+            break;
+        }
     }
-    std::string library = DefaultLibrary();
-    int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--library") == 0) {
-        library = argv[2];
-        first = 3;
-    }
-    if (argc != first + 1 || (argv[first][0] == '-' && argv[first][1] == '-')) {
-        std::fputs(kUsage, stderr);
-        return usage;
-    }
-    void* module = OpenLibrary(library);
+    if (at >= argc) return Usage("no name");
+    if (at + 1 < argc) return Usage((std::string("one name only, and options before it: ") + argv[at + 1]).c_str());
+    if (json && !explain) return Usage("--json goes with --explain");
+    if (explain && library != nullptr) return Usage("--explain runs the library linked into launchpdf, not --library");
+    const char* name = argv[at];
+    if (explain) return ExplainCall(name, json);
+
+    const std::string path = library != nullptr ? std::string(library) : DefaultLibrary();
+    void* module = OpenLibrary(path);
     if (module == nullptr) {
-        std::fprintf(stderr, "launchpdf: cannot load %s: %s\n", library.c_str(), LoadError().c_str());
+        std::fprintf(stderr, "launchpdf: cannot load %s: %s\n", path.c_str(), LoadError().c_str());
         return 1;
     }
     // The export is looked up by name, as a host binding does; the cast is the platform's way.
     auto launch = reinterpret_cast<LaunchPDFFunction>(FindExport(module, "LaunchPDF"));
     if (launch == nullptr) {
-        std::fprintf(stderr, "launchpdf: %s has no LaunchPDF\n", library.c_str());
+        std::fprintf(stderr, "launchpdf: %s has no LaunchPDF\n", path.c_str());
         CloseLibrary(module);
         return 1;
     }
     std::fflush(stdout);
-    const int result = launch(argv[first]);
-    std::printf("LaunchPDF(\"%s\") returned %d\n", argv[first], result);
+    const int result = launch(name);
+    std::printf("LaunchPDF(\"%s\") returned %d\n", name, result);
     std::fflush(stdout);
     CloseLibrary(module);
     return 0;

@@ -426,8 +426,8 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     const char* const passed = c.name != nullptr ? name.c_str() : nullptr;
     Launch(passed);
     // --explain runs the same decision, statically linked: it must say what the DLL did.
-    zeruviva::testing::ExpectExplainedAsDone(passed, g_shells.empty() ? nullptr : &g_shells[0].file,
-                                             g_boxes.empty() ? nullptr : &g_boxes[0].text);
+    zeruviva::testing::ExpectExplainedAsDone(passed, g_shells.empty() ? nullptr : &g_shells[0],
+                                             g_boxes.empty() ? nullptr : &g_boxes[0]);
 
     for (const std::string& path : atTheRoot) DeleteFileA(path.c_str());
     const std::string path = zeruviva::testing::Expand(c.path, kRoot);

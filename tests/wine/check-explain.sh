@@ -38,5 +38,51 @@ grep -qF "it starts" "$out" || fail "the associated program is not named"
 grep -qi 'viewer_recorder.exe' "$out" || fail "not the registered viewer"
 expect 0 --explain --json guide.pdf
 grep -q '"verdict":"open"' "$out" || fail "JSON"
+# A trailing dot or blank is the platform's to drop: the shell opens the manual in its
+# viewer, and --explain names that viewer; a trailing separator leaves the shell no file.
+for name in 'guide.pdf.' 'guide.pdf '; do
+  expect 0 --explain "$name"
+  grep -qi 'it starts .*viewer_recorder.exe' "$out" || fail "'$name': the viewer is not named"
+done
+expect 3 --explain 'guide.pdf\'
+grep -qF 'the shell finds no file at a path that ends in a separator' "$out" || fail "a trailing separator"
+# The forms of the value, as the platform reads them.
+value() { printf '[help]\r\npdfs=%s\r\n' "$1" > "$windows/tavo.ini"; touch -d "+$((stamp += 2)) seconds" "$windows/tavo.ini"; }
+stamp=20
+value 'C:zvexplain'
+expect 0 --explain guide.pdf
+grep -qF "relative to drive C:'s own current directory" "$out" || fail "a drive-relative value"
+value '\\zv-no-server\docs'
+expect 2 --explain guide.pdf
+grep -qF 'normalised, a network path' "$out" || fail "a network value"
+value 'C:\zvexplain'
+expect 0 --explain guide.pdf
+grep -qF 'normalised, an absolute path' "$out" || fail "an absolute value"
+value '\zvexplain'
+expect 2 --explain guide.pdf   # the current drive is Wine's Z:, the Linux side
+grep -qF 'normalised, from the root of the current drive' "$out" || fail "a root-relative value"
+value ''
+expect 2 --explain zv-no-such-manual.pdf
+grep -qF 'empty: the manual is looked for in the root of the current drive' "$out" || fail "the empty value"
+# A directory of 254 characters: its manual's full path, 264, is there but too long for
+# the status query.
+long="zvexplain\\$(head -c 120 /dev/zero | tr '\0' a)\\$(head -c 120 /dev/zero | tr '\0' b)"
+mkdir -p "$prefix/drive_c/${long//\\//}"
+printf '%%PDF-1.4\n' > "$prefix/drive_c/${long//\\//}/guide.pdf"
+value "C:\\$long"
+expect 2 --explain guide.pdf
+grep -qF "too long for the platform's path limit of 259" "$out" || fail "the long path's query is not told as too long"
+# The per-user copy of the settings is a 32-bit host's only.
+local_app=$prefix/drive_c/users/$(id -un)/AppData/Local
+mkdir -p "$local_app/VirtualStore/windows"
+printf '[help]\r\npdfs=C:\\elsewhere\r\n' > "$local_app/VirtualStore/windows/tavo.ini"
+value 'C:\zvexplain'
+expect 0 --explain guide.pdf
+if [ "$arch" = win32 ]; then
+  grep -qF 'a per-user copy exists at' "$out" || fail "the x86 VirtualStore copy is not told"
+else
+  ! grep -qF 'per-user copy' "$out" || fail "a 64-bit process is never virtualised, yet the copy is told"
+fi
+rm -rf "$local_app/VirtualStore"
 [ ! -e "$prefix/drive_c/zvtest/viewer.txt" ] || fail "--explain started the viewer"
-echo "launchpdf.exe --explain: the Windows directory, each verdict, the associated program"
+echo "launchpdf.exe --explain: the Windows directory, each verdict, the associated program, the value's forms, trailing dots, blanks and separators, a path too long, the per-user copy"
