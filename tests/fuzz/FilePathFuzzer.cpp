@@ -86,8 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         directory.Assign(before.empty() ? String("\\") : String(before.c_str()));
         const int within = path.LiesWithin(directory);
         Require(within == 0 || within == 1);
+        // (A directory with dots or blanks in it is left out: the platform drops those that
+        // end a segment, differently for the last one, so such a directory may rightly not
+        // hold what is appended to it.)
         if (second.find_first_of("./\\") == std::string::npos && !second.empty() &&
-            before.size() < 200 && within == 0) {
+            before.size() < 200 && before.find_first_of(". ") == std::string::npos && within == 0) {
             Require(path.PlatformFullText().IsEmpty() || directory.PlatformFullText().IsEmpty());
         }
         RequireWellFormed(path.PlatformFullText());

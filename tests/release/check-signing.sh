@@ -58,9 +58,10 @@ touch "$work/tree/uncommitted"
 refused "a dirty work tree" "$work/out-dirty" "$work/tree/tools/make-release" --output "$work/out-dirty"
 rm "$work/tree/uncommitted"
 
-ZERUVIVA_SIGN_PASSWORD=$(cat "$work/password") \
-  "$work/tree/tools/make-release" --output "$work/out" --sign "$work/cert.pfx" \
-  --timestamp "http://127.0.0.1:$(cat "$work/tsa-port")" > /dev/null
+# Relative paths, as the README writes them, from where the caller stands.
+(cd "$work" && ZERUVIVA_SIGN_PASSWORD=$(cat "$work/password") \
+  "$work/tree/tools/make-release" --output out --sign cert.pfx \
+  --timestamp "http://127.0.0.1:$(cat "$work/tsa-port")" > /dev/null)
 (cd "$work/out" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match"
 for arch in win32 win64 win-arm64; do
   zip=$(ls "$work/out"/zeruviva-*-"$arch".zip)
