@@ -27,7 +27,7 @@ expect() {  # expect CODE WHERE ARGS... ; the output stays in $work/out
 
 expect 0 "$examples" --explain sample.pdf
 grep -q '^6\. verdict: the shell is asked to "open"' "$work/out" || fail "no open verdict"
-[ "$(grep -c '^[1-6]\. ' "$work/out")" -eq 6 ] || fail "not six steps: $(cat "$work/out")"
+[ "$(grep -c '^[0-6]\. ' "$work/out")" -eq 7 ] || fail "not seven steps: $(cat "$work/out")"
 expect 2 "$examples" --explain missing.pdf
 grep -q 'the box \[ZeruViva Error\] "The PDF file' "$work/out" || fail "no missing-file box"
 expect 2 "$examples" --explain ""

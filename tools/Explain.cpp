@@ -13,6 +13,7 @@
 
 #include "host/HostServices.h"
 #include "launcher/LaunchTrace.h"
+#include "zeruviva.h"
 #include "path/FilePath.h"
 #include "text/String.h"
 
@@ -86,6 +87,34 @@ std::string AssociatedProgram(const std::string& path, const char* verb) {
 
 constexpr bool kAsksTheShell = true;
 
+// The zeruviva.dll beside this program, which a host in this folder would load.
+std::string LibraryBeside() {
+    char self[MAX_PATH * 4] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (n == 0 || n >= sizeof self) return "";
+    std::string path(self, n);
+    const std::size_t folder = path.find_last_of("\\/");
+    if (folder == std::string::npos) return "";
+    path = path.substr(0, folder + 1) + "zeruviva.dll";
+    return Kind(path) == "file" ? path : "";
+}
+
+// The file version of its version resource, "1.0.0", or "".
+std::string VersionOf(const std::string& path) {
+    DWORD unused = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &unused);
+    if (size == 0) return "";
+    std::vector<char> data(size);
+    if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return "";
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &length) || info == nullptr) {
+        return "";
+    }
+    return std::to_string(HIWORD(info->dwFileVersionMS)) + "." + std::to_string(LOWORD(info->dwFileVersionMS)) +
+           "." + std::to_string(HIWORD(info->dwFileVersionLS));
+}
+
 #else
 
 // The POSIX stand-in reads a bare file name from the current directory.
@@ -110,6 +139,10 @@ std::string AssociatedProgram(const std::string&, const char*) { return ""; }
 
 constexpr bool kAsksTheShell = false;
 
+// The shared library has no version resource: natively there is nothing to compare.
+std::string LibraryBeside() { return ""; }
+std::string VersionOf(const std::string&) { return ""; }
+
 #endif
 
 // ---- 2. Explain --------------------------------------------------------------------------
@@ -132,6 +165,9 @@ std::string MissingBecause(const LaunchTrace& trace, const std::string& kind) {
 
 Explanation Explain(const char* name) {
     Explanation e;
+    e.version = ZERUVIVA_VERSION_STRING;
+    e.besidePath = LibraryBeside();
+    e.besideVersion = e.besidePath.empty() ? "" : VersionOf(e.besidePath);
     e.settingsFile = SettingsFilePath();
     e.settingsKind = Kind(e.settingsFile);
     e.virtualStore = VirtualStoreCopy(e.settingsFile);
@@ -292,7 +328,14 @@ const char* VerdictName(Verdict v) {
 }  // namespace
 
 std::string AsText(const Explanation& e) {
-    std::string out = "1. settings file: " + e.settingsFile + " (" +
+    std::string out = "0. library: the decision of zeruviva " + e.version + ", linked into launchpdf";
+    if (!e.besidePath.empty()) {
+        out += "; a host here loads " + e.besidePath +
+               (e.besideVersion.empty() ? std::string(", which has no version resource")
+                                        : ", version " + e.besideVersion);
+        if (e.besideVersion != e.version) out += ", which is not this version: a host may act otherwise";
+    }
+    out += "\n1. settings file: " + e.settingsFile + " (" +
                       (e.settingsKind.empty() ? std::string("not there")
                                               : e.settingsKind == "file" ? std::string("exists")
                                                                          : "a " + e.settingsKind + ", not a file") +
@@ -374,6 +417,10 @@ std::string AsJson(const Explanation& e) {
         if (out.size() > 1) out += ",";
         out += Json(name) + ":" + value;
     };
+    field("version", Json(e.version));
+    field("libraryBeside", e.besidePath.empty() ? "null"
+                                                 : "{\"path\":" + Json(e.besidePath) + ",\"version\":" +
+                                                       (e.besideVersion.empty() ? "null" : Json(e.besideVersion)) + "}");
     field("settingsFile", Json(e.settingsFile));
     field("settingsFileKind", e.settingsKind.empty() ? "null" : Json(e.settingsKind));
     field("virtualStoreCopy", e.virtualStore.empty() ? "null" : Json(e.virtualStore));

@@ -48,6 +48,11 @@ struct StatusQuery {
 };
 
 struct Explanation {
+    // 0. The library --explain runs (linked into launchpdf), and the DLL beside it that a
+    // host would load.
+    std::string version;           // the linked library's
+    std::string besidePath;        // Windows: the zeruviva.dll beside launchpdf.exe, or ""
+    std::string besideVersion;     // its version resource's, or "" when it has none
     // 1. The settings file, and the lookup as the call asked it.
     std::string settingsFile;
     std::string settingsKind;   // "file", "directory", "other", or "" when there is none

@@ -25,6 +25,19 @@ expect() {  # expect CODE ARGS...
 
 rm -f "$windows/tavo.ini"
 expect 1 --explain guide.pdf
+version=$(sed -n 's/^0\. library: the decision of zeruviva \([0-9.]*\), linked into launchpdf.*/\1/p' "$out")
+[ -n "$version" ] || fail "the linked library's version is not told"
+grep -qF "zeruviva.dll, version $version" "$out" || fail "the DLL beside it and its version are not told"
+! grep -qF 'not this version' "$out" || fail "the same version is said to differ"
+# Beside a zeruviva.dll of another version (a system DLL of Wine's in its place), it says so.
+other=$(mktemp -d)
+cp "$launchpdf" "$other/"
+cp "$windows/system32/version.dll" "$other/zeruviva.dll"
+set +e
+run "$other/$(basename "$launchpdf")" --explain guide.pdf > "$out" 2>&1
+set -e
+rm -rf "$other"
+grep -qF 'which is not this version: a host may act otherwise' "$out" || fail "another version beside is not told"
 grep -qi 'settings file: C:\\windows\\tavo.ini (not there)' "$out" || fail "the Windows directory's tavo.ini is not named"
 mkdir -p "$prefix/drive_c/zvexplain"
 printf '%%PDF-1.4\n' > "$prefix/drive_c/zvexplain/guide.pdf"
