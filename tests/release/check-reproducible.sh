@@ -37,6 +37,13 @@ for arch in win32 win64 win-arm64; do
       { echo "FAIL: $arch: $pdb is not in the symbol-store layout"; exit 1; }
     ! ls "$work/u-$arch"/*/bin/*.pdb > /dev/null 2>&1 || { echo "FAIL: $arch: a PDB in the main archive"; exit 1; }
   done
+  # The archive's README links only to files the archive holds.
+  root=$(ls -d "$work/u-$arch"/zeruviva-*)
+  for doc in "$root/README.md" "$root"/docs/*.md; do
+    for link in $(grep -o '](\([^)#]*\))' "$doc" | sed 's/^](//; s/)$//' | grep -v '://'); do
+      [ -e "$(dirname "$doc")/$link" ] || { echo "FAIL: $arch: $(basename "$doc") links to $link, which the archive lacks"; exit 1; }
+    done
+  done
   echo "$arch symbols: $(cd "$work/s-$arch" && find . -type f | sort | tr '\n' ' ')"
 done
 echo "reproducible: $(cd "$work/out-one" && sha256sum ./*.zip | awk '{print $2, $1}' | tr '\n' ' ')"

@@ -3,8 +3,11 @@
 
     check-hardening.py --arch x86|x64|arm64 --kind dll|exe --tools DIR-OR-SUFFIX IMAGE
 
-For zeruviva.dll and launchpdf.exe alike:
-  - no section both writable and executable;
+For zeruviva.dll and launchpdf.exe alike, the rules of the README's hardening table:
+  - ASLR: DYNAMIC_BASE with a relocation table; HIGH_ENTROPY_VA on 64-bit;
+  - DEP: NX_COMPAT, and no section both writable and executable;
+  - a valid checksum, a version resource, OS and subsystem version 6.1;
+  - imports from system DLLs only (tools/dll-facts), and for the DLL exactly its own;
   - Control Flow Guard: the GUARD_CF characteristic, a load configuration whose guard flags
     say instrumented with a function table, the table not empty;
   - x86: NO_SEH or a SafeSEH table; x64: CET shadow-stack compatible;
@@ -69,6 +72,56 @@ def symbolize(symbolizer, folder, image, address):
     out = run(symbolizer, "--obj=" + image, "--functions=linkage", "--demangle", hex(address), cwd=folder)
     lines = [line for line in out.splitlines() if line.strip()]
     return (lines[0], lines[1]) if len(lines) >= 2 else ("??", "??:0")
+
+
+IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA = 0x20
+IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE = 0x40
+IMAGE_DLLCHARACTERISTICS_NX_COMPAT = 0x100
+RT_VERSION = 16
+
+
+def facts():
+    """What tools/dll-facts says a DLL must be, read as the shell would source it."""
+    out = subprocess.run(["bash", "-c", 'source "$0"; for v in ${!dll_@} ${!program_@}; do printf "%s=%s\\0" "$v" "${!v}"; done',
+                          os.path.join(SOURCE, "tools", "dll-facts")], check=True, capture_output=True, text=True).stdout
+    return dict(entry.split("=", 1) for entry in out.split("\0") if "=" in entry)
+
+
+def check_headers(pe, arch, kind):
+    characteristics = pe.OPTIONAL_HEADER.DllCharacteristics
+    if not characteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE:
+        fail("no DYNAMIC_BASE: ASLR cannot move the image")
+    if not getattr(pe, "DIRECTORY_ENTRY_BASERELOC", None):
+        fail("no relocations: ASLR cannot move the image")
+    if arch != "x86" and not characteristics & IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA:
+        fail("no HIGH_ENTROPY_VA")
+    if not characteristics & IMAGE_DLLCHARACTERISTICS_NX_COMPAT:
+        fail("no NX_COMPAT")
+    if pe.OPTIONAL_HEADER.CheckSum != pe.generate_checksum():
+        fail("the checksum %#x is not the image's (%#x)" % (pe.OPTIONAL_HEADER.CheckSum, pe.generate_checksum()))
+    if (pe.OPTIONAL_HEADER.MajorOperatingSystemVersion, pe.OPTIONAL_HEADER.MinorOperatingSystemVersion) != (6, 1):
+        fail("the OS version is not 6.1")
+    if (pe.OPTIONAL_HEADER.MajorSubsystemVersion, pe.OPTIONAL_HEADER.MinorSubsystemVersion) != (6, 1):
+        fail("the subsystem version is not 6.1")
+    resources = pe.DIRECTORY_ENTRY_RESOURCE.entries if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else []
+    if not any(entry.id == RT_VERSION for entry in resources):
+        fail("no version resource")
+    known = facts()
+    system = set(known["dll_system_imports"].split()) | set(known["program_system_imports"].split())
+    imported = set()
+    for module in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
+        dll = module.dll.decode().lower()
+        if dll not in system:
+            fail("imports %s, which is not a system DLL" % dll)
+        for symbol in module.imports:
+            if symbol.name:
+                imported.add("%s:%s" % (dll, symbol.name.decode()))
+    if kind == "dll":
+        own = {entry.split(":")[0].lower() + ":" + entry.split(":")[1]
+               for entry in known["dll_own_imports_" + arch].split()}
+        if imported != own:
+            fail("the imports are not exactly the library's own: missing %s, extra %s"
+                 % (sorted(own - imported), sorted(imported - own)))
 
 
 def check_sections(pe):
@@ -361,6 +414,7 @@ def main():
         if os.path.exists(pdb_source):
             shutil.copy(pdb_source, folder)
         pe = pefile.PE(image)
+        check_headers(pe, args.arch, args.kind)
         check_sections(pe)
         config, flags = check_guard(pe)
         check_exceptions(pe, args.arch)
