@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Runs one fuzzer for SECONDS, starting from its committed seeds. New inputs go to a scratch
+# Runs one fuzzer for SECONDS (or ZERUVIVA_FUZZ_SECONDS, when the environment sets it),
+# starting from its committed seeds. New inputs go to a scratch
 # corpus, never into the repository; a crashing input is kept under ARTIFACTS.
 #
 #   run-fuzzer.sh FUZZER SEEDS SECONDS ARTIFACTS
 set -euo pipefail
 fuzzer=$1
 seeds=$2
-seconds=$3
+seconds=${ZERUVIVA_FUZZ_SECONDS:-$3}
 artifacts=$4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
