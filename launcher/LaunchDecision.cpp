@@ -14,14 +14,6 @@ Verdict Record(LaunchTrace* trace, Verdict verdict) {
 
 }  // namespace
 
-String MissingFileMessage(const String& fullText) {
-    const String pattern(kMissingFileTemplate);
-    String message;
-    // The path is only ever the argument: a '%' in it prints as itself.
-    message.Format(pattern.IsLost() ? kMissingFileTemplate : pattern.Text(), fullText.Text());
-    return message;
-}
-
 Verdict DecideLaunch(const char* name, FilePath& manualPath, LaunchTrace* trace) {
     const bool tracing = kTracing && trace != nullptr;
     char value[kValueAreaSize] = {};
@@ -77,37 +69,6 @@ Verdict DecideLaunch(const char* name, FilePath& manualPath, LaunchTrace* trace)
     if (within == 0) return Record(trace, Verdict::kLeavesDirectory);
     const int isFile = probePath.IsFile(tracing ? &trace->status : nullptr);
     return Record(trace, isFile == 1 ? Verdict::kOpen : Verdict::kMissingFile);
-}
-
-void PrepareRequest(Verdict verdict, const FilePath& manualPath, LaunchRequest& request) {
-    request.kind = RequestKind::kNothing;
-    switch (verdict) {
-    case Verdict::kOpen:
-        request.kind = RequestKind::kShell;
-        request.verb = kShellVerb;
-        request.file = manualPath.FullText.Text();
-        request.directory = kShellDirectory;
-        request.show = host::kShowRestore;
-        return;
-    case Verdict::kMissingSetting:
-        request.message = String(kMissingSettingMessage);
-        request.text = request.message.IsLost() ? kMissingSettingMessage : request.message.Text();
-        break;
-    case Verdict::kMissingFile:
-    case Verdict::kLeavesDirectory:
-        request.message = MissingFileMessage(manualPath.FullText);
-        // Without its block the message would name no path, or the wrong one: show nothing.
-        if (request.message.IsLost()) return;
-        request.text = request.message.Text();
-        break;
-    case Verdict::kNothing:
-        return;
-    }
-    // A fixed text whose copy the heap could not hold is shown from the literal itself.
-    request.captionCopy = String(kCaption);
-    request.caption = request.captionCopy.IsLost() ? kCaption : request.captionCopy.Text();
-    request.style = host::kMessageBoxIconError;
-    request.kind = RequestKind::kBox;
 }
 
 }  // namespace zeruviva

@@ -1,8 +1,8 @@
 // LaunchDecision: what a LaunchPDF call does with a name, decided without doing it.
 //
-// The export runs the decision and then does only what its verdict says: open the manual
-// path through the shell, or show one of the two boxes, or nothing. The command-line host's
-// --explain runs the same decision and reports it instead.
+// The export runs the decision and then makes the request its verdict leads to
+// (LaunchRequest.h): open the manual path through the shell, or show one of the two boxes,
+// or nothing. The command-line host's --explain runs the same decision and reports it.
 #ifndef ZERUVIVA_LAUNCHER_LAUNCHDECISION_H
 #define ZERUVIVA_LAUNCHER_LAUNCHDECISION_H
 
@@ -36,10 +36,6 @@ enum class Verdict {
     kNothing,         // the heap ran dry on the way: no text can be trusted, nothing is shown
 };
 
-// The missing-file message for the manual path's full text; lost when the heap could not
-// hold it.
-String MissingFileMessage(const String& fullText);
-
 struct LaunchTrace;
 
 // Decides what a call with `name` (null counts as "") does. `manualPath`, an empty
@@ -48,29 +44,6 @@ struct LaunchTrace;
 // it cannot open or run a file elsewhere. `trace`, when given, records each step.
 Verdict DecideLaunch(const char* name, FilePath& manualPath, LaunchTrace* trace = nullptr);
 
-// What a verdict asks of the platform: the shell's "open" of the manual, a box, or nothing.
-enum class RequestKind { kNothing, kShell, kBox };
-
-struct LaunchRequest {
-    RequestKind kind = RequestKind::kNothing;
-    // The shell request (owner none, parameters none).
-    const char* verb = nullptr;
-    const char* file = nullptr;
-    const char* directory = nullptr;
-    int show = 0;
-    // The box (owner none).
-    const char* text = nullptr;
-    const char* caption = nullptr;
-    unsigned style = 0;
-    // The copies the texts may point into.
-    String message;
-    String captionCopy;
-};
-
-// Fills `request` with what `verdict` leads to, for the `manualPath` DecideLaunch made. The
-// export makes exactly these calls; --explain reports them. The texts point into
-// `manualPath` and `request`, and last as long as both.
-void PrepareRequest(Verdict verdict, const FilePath& manualPath, LaunchRequest& request);
 
 }  // namespace zeruviva
 

@@ -4,7 +4,7 @@
 #include "zeruviva.h"
 
 #include "host/HostServices.h"
-#include "launcher/LaunchDecision.h"
+#include "launcher/LaunchRequest.h"
 #include "path/FilePath.h"
 #include "text/String.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/LaunchDecision.h"
+#include "launcher/LaunchRequest.h"
 #include "path/FilePath.h"
 
 namespace zeruviva {

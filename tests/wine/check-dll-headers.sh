@@ -11,7 +11,7 @@ set -euo pipefail
 objdump=$1
 dll=$2
 arch=$3
-source "$(dirname "$0")/../../tools/dll-facts"
+source "$(dirname "$0")/dll-facts"
 headers=$("$objdump" -p "$dll")
 file=$("$objdump" -f "$dll")
 fail() { echo "FAIL: $*"; exit 1; }

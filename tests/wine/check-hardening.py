@@ -7,7 +7,7 @@ For zeruviva.dll and launchpdf.exe alike, the rules of the README's hardening ta
   - ASLR: DYNAMIC_BASE with a relocation table; HIGH_ENTROPY_VA on 64-bit;
   - DEP: NX_COMPAT, and no section both writable and executable;
   - a valid checksum, a version resource, OS and subsystem version 6.1;
-  - imports from system DLLs only (tools/dll-facts), and for the DLL exactly its own;
+  - imports from system DLLs only (tests/wine/dll-facts), and for the DLL exactly its own;
   - Control Flow Guard: the GUARD_CF characteristic, a load configuration whose guard flags
     say instrumented with a function table, the table not empty;
   - x86: NO_SEH or a SafeSEH table; x64: CET shadow-stack compatible;
@@ -81,9 +81,9 @@ RT_VERSION = 16
 
 
 def facts():
-    """What tools/dll-facts says a DLL must be, read as the shell would source it."""
+    """What tests/wine/dll-facts says a DLL must be, read as the shell would source it."""
     out = subprocess.run(["bash", "-c", 'source "$0"; for v in ${!dll_@} ${!program_@}; do printf "%s=%s\\0" "$v" "${!v}"; done',
-                          os.path.join(SOURCE, "tools", "dll-facts")], check=True, capture_output=True, text=True).stdout
+                          os.path.join(HERE, "dll-facts")], check=True, capture_output=True, text=True).stdout
     return dict(entry.split("=", 1) for entry in out.split("\0") if "=" in entry)
 
 
