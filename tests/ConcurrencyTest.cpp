@@ -17,8 +17,8 @@
 namespace zeruviva {
 namespace {
 
-using testing::HostSeam;
-using testing::TempDirectory;
+using testkit::HostSeam;
+using testkit::TempDirectory;
 
 constexpr int kThreads = 16;
 constexpr int kCallsPerThread = 40;
@@ -43,11 +43,11 @@ TEST(ConcurrencyTest, ManyThreadsCallLaunchPDFAtOnce) {
     const std::size_t calls = static_cast<std::size_t>(kThreads) * kCallsPerThread;
     EXPECT_EQ(seam.ShellCalls().size() + seam.MessageBoxes().size(), calls);
     EXPECT_EQ(seam.ShellCalls().size(), calls / 2);
-    for (const testing::ShellCall& call : seam.ShellCalls()) {
+    for (const testkit::ShellCall& call : seam.ShellCalls()) {
         EXPECT_EQ(call.file, dir.LibraryPath() + "\\manuals\\guide.pdf");
     }
-    for (const testing::MessageBoxCall& call : seam.MessageBoxes()) {
-        EXPECT_EQ(call.text, testing::ExpectedMissingFile(dir.LibraryPath() + "\\manuals\\absent.pdf"));
+    for (const testkit::MessageBoxCall& call : seam.MessageBoxes()) {
+        EXPECT_EQ(call.text, testkit::ExpectedMissingFile(dir.LibraryPath() + "\\manuals\\absent.pdf"));
     }
     EXPECT_EQ(seam.Allocations(), seam.Releases());
 }

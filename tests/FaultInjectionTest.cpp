@@ -16,8 +16,8 @@
 namespace zeruviva {
 namespace {
 
-using testing::HostSeam;
-using testing::TempDirectory;
+using testkit::HostSeam;
+using testkit::TempDirectory;
 
 // How many allocations `work` makes on a healthy heap.
 std::size_t AllocationsOf(HostSeam& seam, const std::function<void()>& work) {
@@ -49,8 +49,8 @@ void ForEveryFailure(HostSeam& seam, Failing mode, const std::function<void()>& 
 // What the user saw of one call: the shell requests and boxes, as kind and text.
 std::vector<std::string> Outcome(const HostSeam& seam) {
     std::vector<std::string> seen;
-    for (const testing::ShellCall& call : seam.ShellCalls()) seen.push_back("open " + call.file);
-    for (const testing::MessageBoxCall& box : seam.MessageBoxes()) {
+    for (const testkit::ShellCall& call : seam.ShellCalls()) seen.push_back("open " + call.file);
+    for (const testkit::MessageBoxCall& box : seam.MessageBoxes()) {
         seen.push_back("box [" + box.caption + "] " + box.text);
     }
     return seen;

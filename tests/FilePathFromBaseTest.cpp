@@ -14,7 +14,7 @@
 namespace zeruviva {
 namespace {
 
-using testing::HostSeam;
+using testkit::HostSeam;
 
 struct BaseCase {
     const char* sentence;
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\..\\..\\x"}));
 
 TEST(FromBaseTest, ANullBaseSelectsTheOneTextForm) {
-    testing::TempDirectory dir;
+    testkit::TempDirectory dir;
     HostSeam seam;
     const FilePath path("m/x.pdf", nullptr);
     EXPECT_EQ(seam.FullPathCalls().size(), 1u);

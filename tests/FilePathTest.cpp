@@ -12,8 +12,8 @@
 namespace zeruviva {
 namespace {
 
-using testing::HostSeam;
-using testing::TempDirectory;
+using testkit::HostSeam;
+using testkit::TempDirectory;
 
 // A FilePath whose FullText is `text` exactly, untouched by normalisation.
 FilePath Exactly(const char* text) {
@@ -92,7 +92,7 @@ TEST_F(ResolveTest, TheResolutionIsAskedForTheNormalisedText) {
     const FilePath path("m//docs/");
     EXPECT_STREQ(path.GivenText.Text(), "m//docs/");
     ASSERT_EQ(seam.FullPathCalls().size(), 1u);
-    const testing::FullPathCall call = seam.FullPathCalls()[0];
+    const testkit::FullPathCall call = seam.FullPathCalls()[0];
     EXPECT_EQ(call.name, "m\\docs\\");
     EXPECT_EQ(call.length, 260u);
     EXPECT_TRUE(call.nameIsBuffer) << "one work area serves as name and result";
@@ -273,7 +273,7 @@ protected:
         dir.WriteFile("docs/a.pdf", "%PDF-1.4\n");
     }
     std::string Lib(const std::string& relative) const {
-        return dir.LibraryPath() + "\\" + testing::ToLibraryPath(relative);
+        return dir.LibraryPath() + "\\" + testkit::ToLibraryPath(relative);
     }
 };
 

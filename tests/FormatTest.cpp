@@ -15,9 +15,9 @@
 namespace zeruviva {
 namespace {
 
-using testing::HostSeam;
+using testkit::HostSeam;
 
-using testing::EstimateOf;
+using testkit::EstimateOf;
 
 const wchar_t kNineWide[] = L"123456789";
 
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         EstimateCase{"an estimate beyond 32 bits saturates",
                      EstimateOf("%2000000000d%2000000000d", 1, 2), INT32_MAX - 1},
         EstimateCase{"the missing-file message with a 30-character path reserves 1333",
-                     EstimateOf(testing::kExpectedMissingFileTemplate,
+                     EstimateOf(testkit::kExpectedMissingFileTemplate,
                               "C:\\manuals\\abcdefghijklmno.pdf"),
                      1333}));
 
@@ -80,11 +80,11 @@ TEST(FormatTest, TheMissingFileMessageReserves1333AndEndsAt80) {
     const char path[] = "C:\\manuals\\abcdefghijklmno.pdf";
     ASSERT_EQ(std::strlen(path), 30u);
     String message;
-    message.Format(testing::kExpectedMissingFileTemplate, path);
+    message.Format(testkit::kExpectedMissingFileTemplate, path);
     EXPECT_EQ(message.Capacity(), 1333);
     EXPECT_EQ(message.Length(), 80);
     EXPECT_EQ(seam.AllocationSizes(), std::vector<std::size_t>{1334});
-    EXPECT_EQ(std::string(message.Text()), testing::ExpectedMissingFile(path));
+    EXPECT_EQ(std::string(message.Text()), testkit::ExpectedMissingFile(path));
 }
 
 TEST(FormatTest, PrintsOnceStraightIntoTheBlock) {

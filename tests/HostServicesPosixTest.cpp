@@ -20,7 +20,7 @@
 namespace zeruviva {
 namespace {
 
-using testing::TempDirectory;
+using testkit::TempDirectory;
 
 const host::Services& Platform() { return host::PlatformServices(); }
 
@@ -172,7 +172,7 @@ protected:
     }
     int Query(const std::string& relative, unsigned* mode = nullptr) const {
         host::FileStatus status = {};
-        const std::string name = dir.LibraryPath() + "\\" + testing::ToLibraryPath(relative);
+        const std::string name = dir.LibraryPath() + "\\" + testkit::ToLibraryPath(relative);
         const int result = Platform().QueryFileStatus(name.c_str(), &status);
         if (mode != nullptr) *mode = status.mode;
         return result;

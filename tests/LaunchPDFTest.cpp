@@ -20,14 +20,14 @@
 namespace zeruviva {
 namespace {
 
-using testing::HostSeam;
-using testing::LaunchCase;
-using testing::Outcome;
-using testing::TempDirectory;
+using testkit::HostSeam;
+using testkit::LaunchCase;
+using testkit::Outcome;
+using testkit::TempDirectory;
 
-const char* const kCaption = testing::kExpectedCaption;
-const char* const kMissingSetting = testing::kExpectedMissingSetting;
-std::string MissingFile(const std::string& path) { return testing::ExpectedMissingFile(path); }
+const char* const kCaption = testkit::kExpectedCaption;
+const char* const kMissingSetting = testkit::kExpectedMissingSetting;
+std::string MissingFile(const std::string& path) { return testkit::ExpectedMissingFile(path); }
 
 std::string Slashed(const std::string& libraryPath) {
     std::string path = libraryPath;
@@ -46,7 +46,7 @@ protected:
 TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     const LaunchCase& c = GetParam();
     const std::string root = dir.LibraryPath();
-    for (const std::string& made : testing::MadeEntries(c)) {
+    for (const std::string& made : testkit::MadeEntries(c)) {
         const std::string entry = Slashed(made);
         if (entry.back() == '/') dir.MakeDirectory(entry);
         else dir.WriteFile(entry, "%PDF-1.4\n");
@@ -60,21 +60,21 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     } else if (std::string(c.settings) == "<fifo>") {
         ASSERT_EQ(mkfifo((dir.Path() + "/" + settings).c_str(), 0600), 0);
     } else {
-        dir.WriteFile(settings, testing::Expand(c.settings, root));
+        dir.WriteFile(settings, testkit::Expand(c.settings, root));
     }
     std::filesystem::current_path(dir.Path() + "/" + current);
     seam.Reset();
 
-    const std::string name = c.name != nullptr ? testing::Expand(c.name, root) : std::string();
+    const std::string name = c.name != nullptr ? testkit::Expand(c.name, root) : std::string();
     const char* const passed = c.name != nullptr ? name.c_str() : nullptr;
     EXPECT_EQ(LaunchPDF(passed), 0);
 
     EXPECT_EQ(seam.Allocations(), seam.Releases()) << "every block of the call goes back";
     EXPECT_EQ(seam.LiveBytes(), 0u);
-    const std::string path = testing::Expand(c.path, root);
-    const std::vector<testing::ShellCall> shells = seam.ShellCalls();
-    const std::vector<testing::MessageBoxCall> boxes = seam.MessageBoxes();
-    testing::ExpectExplainedAsDone(passed, shells.empty() ? nullptr : &shells[0],
+    const std::string path = testkit::Expand(c.path, root);
+    const std::vector<testkit::ShellCall> shells = seam.ShellCalls();
+    const std::vector<testkit::MessageBoxCall> boxes = seam.MessageBoxes();
+    testkit::ExpectExplainedAsDone(passed, shells.empty() ? nullptr : &shells[0],
                                    boxes.empty() ? nullptr : &boxes[0]);
     if (c.outcome == Outcome::kOpens) {
         EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
@@ -99,7 +99,7 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LaunchCaseTest, ::testing::ValuesIn(testing::LaunchCasesHere()));
+INSTANTIATE_TEST_SUITE_P(Rows, LaunchCaseTest, ::testing::ValuesIn(testkit::LaunchCasesHere()));
 
 // ---- sequences of calls ------------------------------------------------------------------
 
@@ -114,7 +114,7 @@ protected:
     }
 
     std::string Lib(const std::string& relative) const {
-        return dir.LibraryPath() + "\\" + testing::ToLibraryPath(relative);
+        return dir.LibraryPath() + "\\" + testkit::ToLibraryPath(relative);
     }
 
     void Launch(const char* name) {

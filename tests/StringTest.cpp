@@ -11,7 +11,7 @@
 namespace zeruviva {
 namespace {
 
-using testing::HostSeam;
+using testkit::HostSeam;
 
 class StringTest : public ::testing::Test {
 protected:

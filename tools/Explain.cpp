@@ -237,7 +237,7 @@ Explanation Explain(const char* name) {
         e.exitCode = e.verdict == Verdict::kMissingSetting ? kMissingSettingBox : kMissingFileBox;
         break;
     case RequestKind::kNothing:
-        e.exitCode = kNothing;
+        e.exitCode = kOutOfMemory;
         break;
     }
     return e;

@@ -29,14 +29,14 @@ constexpr int kWouldOpen = 0;
 constexpr int kMissingSettingBox = 1;
 constexpr int kMissingFileBox = 2;
 constexpr int kNoApplication = 3;
-constexpr int kNothing = 4;
+constexpr int kOutOfMemory = 4;
 constexpr int kUsage = 64;
 constexpr ExitCode kExitCodes[] = {
     {kWouldOpen, "would open: the shell is asked to open the manual"},
     {kMissingSettingBox, "the missing-setting box"},
     {kMissingFileBox, "the missing-file box: nothing there, no regular file, or a name that leaves the manuals' directory"},
     {kNoApplication, "the shell is asked, but opens nothing: no application is associated with the file's type, or the path ends in a separator"},
-    {kNothing, "nothing at all: the process ran out of memory on the way"},
+    {kOutOfMemory, "nothing at all: the process ran out of memory on the way"},
     {kUsage, "a usage error"},
 };
 
@@ -89,7 +89,7 @@ struct Explanation {
     std::string application;    // the program the shell would start, Windows only
     bool endsInSeparator = false;  // the platform's path ends in one: no file for the shell
     bool associationKnown = false;
-    int exitCode = kNothing;
+    int exitCode = kOutOfMemory;
 };
 
 // The status of a name that leads out of the manuals' directory.

@@ -12,7 +12,7 @@
 #include "tools/Explain.h"
 
 namespace zeruviva {
-namespace testing {
+namespace testkit {
 
 // `shell`: the shell request the call made, or null; `box`: the box it showed, or null.
 inline void ExpectExplainedAsDone(const char* name, const ShellCall* shell, const MessageBoxCall* box) {
@@ -35,7 +35,7 @@ inline void ExpectExplainedAsDone(const char* name, const ShellCall* shell, cons
     }
 }
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zeruviva
 
 #endif  // ZERUVIVA_TESTS_CASES_EXPLAINCHECK_H

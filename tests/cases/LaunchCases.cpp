@@ -6,7 +6,7 @@
 #include <cstring>
 
 namespace zeruviva {
-namespace testing {
+namespace testkit {
 namespace {
 
 constexpr Outcome kOpens = Outcome::kOpens;
@@ -79,5 +79,5 @@ std::string Expand(const char* text, const std::string& root) {
 
 std::string SettingsWith(const std::string& value) { return "[help]\npdfs=" + value + "\n"; }
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zeruviva

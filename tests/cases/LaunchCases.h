@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace zeruviva {
-namespace testing {
+namespace testkit {
 
 enum class Outcome { kOpens, kMissingSetting, kMissingFile };
 
@@ -60,7 +60,7 @@ std::string Expand(const char* text, const std::string& root);
 // The settings file whose [help] section sets pdfs to `value` (line ends as on Windows).
 std::string SettingsWith(const std::string& value);
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zeruviva
 
 #endif  // ZERUVIVA_TESTS_CASES_LAUNCHCASES_H

@@ -7,7 +7,7 @@
 #include "tests/cases/MessageTexts.h"
 
 namespace zeruviva {
-namespace testing {
+namespace testkit {
 
 inline constexpr char kExpectedCaption[] = ZV_EXPECTED_CAPTION;
 inline constexpr char kExpectedMissingSetting[] = ZV_EXPECTED_MISSING_SETTING;
@@ -19,7 +19,7 @@ inline std::string ExpectedMissingFile(const std::string& path) {
     return ZV_EXPECTED_MISSING_FILE_BEFORE + path + ZV_EXPECTED_MISSING_FILE_AFTER;
 }
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zeruviva
 
 #endif  // ZERUVIVA_TESTS_CASES_MESSAGES_H

@@ -66,7 +66,7 @@ struct Conversion {
     Arguments arguments;
 };
 
-using zeruviva::testing::EstimateOf;
+using zeruviva::testkit::EstimateOf;
 
 // What the host's print writes for a format, measured in a buffer larger than any decoded
 // format can print (at most 600 characters of format, each conversion a few hundred).

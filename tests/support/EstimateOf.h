@@ -9,7 +9,7 @@
 #include "text/String.h"
 
 namespace zeruviva {
-namespace testing {
+namespace testkit {
 
 inline std::int32_t EstimateOf(const char* format, ...) {
     va_list args;
@@ -19,7 +19,7 @@ inline std::int32_t EstimateOf(const char* format, ...) {
     return estimate;
 }
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zeruviva
 
 #endif  // ZERUVIVA_TESTS_SUPPORT_ESTIMATEOF_H

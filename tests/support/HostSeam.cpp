@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 namespace zeruviva {
-namespace testing {
+namespace testkit {
 
 namespace {
 
@@ -165,5 +165,5 @@ void HostSeam::FailOneAllocation(std::size_t k) {
     s.failOnly = k == 0 ? 0 : s.allocations + k;
 }
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zeruviva

@@ -16,7 +16,7 @@
 #include "host/HostServices.h"
 
 namespace zeruviva {
-namespace testing {
+namespace testkit {
 
 struct MessageBoxCall {
     bool ownerIsNull;
@@ -70,7 +70,7 @@ public:
     void Reset();
 };
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zeruviva
 
 #endif  // ZERUVIVA_TESTS_SUPPORT_HOSTSEAM_H

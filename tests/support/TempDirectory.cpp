@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 namespace zeruviva {
-namespace testing {
+namespace testkit {
 
 std::string ToLibraryPath(const std::string& path) {
     std::string converted = path;
@@ -65,5 +65,5 @@ void TempDirectory::RemoveFile(const std::string& relative) const {
     std::filesystem::remove(std::filesystem::path(path_) / relative);
 }
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zeruviva

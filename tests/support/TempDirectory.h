@@ -7,7 +7,7 @@
 #include <string>
 
 namespace zeruviva {
-namespace testing {
+namespace testkit {
 
 class TempDirectory {
 public:
@@ -36,7 +36,7 @@ private:
 // `path` with every slash turned into a backslash.
 std::string ToLibraryPath(const std::string& path);
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zeruviva
 
 #endif  // ZERUVIVA_TESTS_SUPPORT_TEMPDIRECTORY_H

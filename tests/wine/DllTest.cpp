@@ -32,16 +32,16 @@
 
 namespace {
 
-using zeruviva::testing::LaunchCase;
-using zeruviva::testing::MessageBoxCall;
-using zeruviva::testing::Outcome;
+using zeruviva::testkit::LaunchCase;
+using zeruviva::testkit::MessageBoxCall;
+using zeruviva::testkit::Outcome;
 
 const char kRoot[] = "C:\\zvtest";
 
 // ---- what the recorders saw ----------------------------------------------------------
 
 // The shell request as the seam records it, and the apartment the thread was in.
-struct ShellCall : zeruviva::testing::ShellCall {
+struct ShellCall : zeruviva::testkit::ShellCall {
     bool inSingleThreadedApartment;
 };
 
@@ -293,7 +293,7 @@ void WriteSettingsText(const std::string& contents) {
 }
 
 void WriteSettings(const std::string& value) {
-    WriteSettingsText(zeruviva::testing::SettingsWith(value));
+    WriteSettingsText(zeruviva::testkit::SettingsWith(value));
 }
 
 void RemoveTree(const std::string& path) {
@@ -378,7 +378,7 @@ void ExpectBox(const std::string& text) {
     const MessageBoxCall& call = g_boxes[0];
     EXPECT_TRUE(call.ownerIsNull);
     EXPECT_EQ(call.text, text);
-    EXPECT_EQ(call.caption, zeruviva::testing::kExpectedCaption);
+    EXPECT_EQ(call.caption, zeruviva::testkit::kExpectedCaption);
     EXPECT_EQ(call.style, 0x10u);
 }
 
@@ -404,7 +404,7 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     RemoveTree(kRoot);
     CreateDirectoryA(kRoot, nullptr);
     std::vector<std::string> atTheRoot;
-    for (const std::string& entry : zeruviva::testing::MadeEntries(c)) {
+    for (const std::string& entry : zeruviva::testkit::MadeEntries(c)) {
         const std::string full = entry[0] == '\\' ? "C:" + entry : std::string(kRoot) + "\\" + entry;
         if (entry[0] == '\\') atTheRoot.push_back(full);
         if (entry.back() == '\\') MakeFolders(full.substr(0, full.size() - 1));
@@ -418,26 +418,26 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
         RemoveSettings();
         CreateDirectoryA(SettingsPath().c_str(), nullptr);
     } else {
-        WriteSettingsText(zeruviva::testing::Expand(c.settings, kRoot));
+        WriteSettingsText(zeruviva::testkit::Expand(c.settings, kRoot));
     }
     SetCurrentDirectoryA(current.c_str());
 
-    const std::string name = c.name != nullptr ? zeruviva::testing::Expand(c.name, kRoot) : std::string();
+    const std::string name = c.name != nullptr ? zeruviva::testkit::Expand(c.name, kRoot) : std::string();
     const char* const passed = c.name != nullptr ? name.c_str() : nullptr;
     Launch(passed);
     // --explain runs the same decision, statically linked: it must say what the DLL did.
-    zeruviva::testing::ExpectExplainedAsDone(passed, g_shells.empty() ? nullptr : &g_shells[0],
+    zeruviva::testkit::ExpectExplainedAsDone(passed, g_shells.empty() ? nullptr : &g_shells[0],
                                              g_boxes.empty() ? nullptr : &g_boxes[0]);
 
     for (const std::string& path : atTheRoot) DeleteFileA(path.c_str());
-    const std::string path = zeruviva::testing::Expand(c.path, kRoot);
+    const std::string path = zeruviva::testkit::Expand(c.path, kRoot);
     if (c.outcome == Outcome::kOpens) ExpectOpened(path);
-    else if (c.outcome == Outcome::kMissingSetting) ExpectBox(zeruviva::testing::kExpectedMissingSetting);
-    else ExpectBox(zeruviva::testing::ExpectedMissingFile(path));
+    else if (c.outcome == Outcome::kMissingSetting) ExpectBox(zeruviva::testkit::kExpectedMissingSetting);
+    else ExpectBox(zeruviva::testkit::ExpectedMissingFile(path));
     RemoveSettings();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LaunchCaseTest, ::testing::ValuesIn(zeruviva::testing::LaunchCasesHere()));
+INSTANTIATE_TEST_SUITE_P(Rows, LaunchCaseTest, ::testing::ValuesIn(zeruviva::testkit::LaunchCasesHere()));
 
 // ---- sequences, the export, COM --------------------------------------------------------
 
@@ -447,7 +447,7 @@ TEST_F(DllTest, TheSettingIsReadAfreshOnEveryCall) {
     ExpectOpened("C:\\zvtest\\manuals\\guide.pdf");
     WriteSettings("manuals\\sub");
     Launch("guide.pdf");
-    ExpectBox(zeruviva::testing::ExpectedMissingFile("C:\\zvtest\\manuals\\sub\\guide.pdf"));
+    ExpectBox(zeruviva::testkit::ExpectedMissingFile("C:\\zvtest\\manuals\\sub\\guide.pdf"));
 }
 
 TEST_F(DllTest, LaunchPDFIsOrdinalOneAndTheOnlyOrdinal) {
@@ -494,14 +494,14 @@ TEST_F(DllTest, AThreadInItsOwnSingleThreadedApartmentKeepsIt) {
 
 void ExpectOneAnswer() {
     EXPECT_EQ(g_boxes.size() + g_shells.size(), 1u);
-    for (const MessageBoxCall& box : g_boxes) EXPECT_EQ(box.caption, zeruviva::testing::kExpectedCaption);
+    for (const MessageBoxCall& box : g_boxes) EXPECT_EQ(box.caption, zeruviva::testkit::kExpectedCaption);
 }
 
 TEST_F(DllTest, HostileANameOfOneMebibyte) {
     WriteSettings("manuals");
     const std::string huge(1 << 20, 'm');
     Launch(huge.c_str());
-    ExpectBox(zeruviva::testing::ExpectedMissingFile("C:\\zvtest\\manuals\\" + huge));
+    ExpectBox(zeruviva::testkit::ExpectedMissingFile("C:\\zvtest\\manuals\\" + huge));
 }
 
 TEST_F(DllTest, HostileASettingOf1023Separators) {
@@ -557,7 +557,7 @@ TEST_F(DllTest, TwoHundredLoadCallAndUnloadCycles) {
         ForgetCalls();
         int result = -1;
         if (CallChecked(library.launch, "guide.pdf", &result) != 0 || result != 0 ||
-            g_boxes.size() != 1 || g_boxes[0].text != zeruviva::testing::kExpectedMissingSetting) {
+            g_boxes.size() != 1 || g_boxes[0].text != zeruviva::testkit::kExpectedMissingSetting) {
             ++failures;
         }
         if (!FreeLibrary(library.module)) ++failures;
@@ -588,7 +588,7 @@ TEST_F(DllTest, ManyThreadsCallAtOnce) {
     EXPECT_EQ(g_shells.size(), static_cast<std::size_t>(kThreads * kCalls / 2));
     for (const ShellCall& call : g_shells) EXPECT_EQ(call.file, "C:\\zvtest\\manuals\\guide.pdf");
     for (const MessageBoxCall& box : g_boxes) {
-        EXPECT_EQ(box.text, zeruviva::testing::ExpectedMissingFile("C:\\zvtest\\manuals\\absent.pdf"));
+        EXPECT_EQ(box.text, zeruviva::testkit::ExpectedMissingFile("C:\\zvtest\\manuals\\absent.pdf"));
     }
 }
 
