@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cases/CallChecks.h"
 #include "tests/cases/ExplainCheck.h"
 #include "tests/cases/LaunchCases.h"
 #include "tests/cases/Messages.h"
@@ -77,22 +78,10 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     testkit::ExpectExplainedAsDone(passed, shells.empty() ? nullptr : &shells[0],
                                    boxes.empty() ? nullptr : &boxes[0]);
     if (c.outcome == Outcome::kOpens) {
-        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
-        ASSERT_EQ(shells.size(), 1u);
-        EXPECT_TRUE(shells[0].ownerIsNull);
-        EXPECT_EQ(shells[0].verb, "open");
-        EXPECT_EQ(shells[0].file, path);
-        EXPECT_TRUE(shells[0].parametersAreNull);
-        EXPECT_EQ(shells[0].directory, "c:\\");
-        EXPECT_EQ(shells[0].show, 9);
+        testkit::ExpectOpened(shells, boxes, path);
         return;
     }
-    EXPECT_TRUE(shells.empty()) << (shells.empty() ? "" : shells[0].file);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].ownerIsNull);
-    EXPECT_EQ(boxes[0].text, c.outcome == Outcome::kMissingSetting ? kMissingSetting : MissingFile(path));
-    EXPECT_EQ(boxes[0].caption, kCaption);
-    EXPECT_EQ(boxes[0].style, 0x10u);
+    testkit::ExpectBox(shells, boxes, c.outcome == Outcome::kMissingSetting ? kMissingSetting : MissingFile(path));
     if (c.outcome == Outcome::kMissingSetting) {
         EXPECT_TRUE(seam.FullPathCalls().empty()) << "the name is not looked at";
         EXPECT_TRUE(seam.StatusQueries().empty());

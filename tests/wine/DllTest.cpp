@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/cases/CallChecks.h"
 #include "tests/cases/ExplainCheck.h"
 #include "tests/cases/LaunchCases.h"
 #include "tests/cases/Messages.h"
@@ -360,27 +361,11 @@ void Launch(const char* name) {
 }
 
 void ExpectOpened(const std::string& file, bool inSingleThreadedApartment = true) {
-    EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0].text);
-    ASSERT_EQ(g_shells.size(), 1u);
-    const ShellCall& call = g_shells[0];
-    EXPECT_TRUE(call.ownerIsNull);
-    EXPECT_EQ(call.verb, "open");
-    EXPECT_EQ(call.file, file);
-    EXPECT_TRUE(call.parametersAreNull);
-    EXPECT_EQ(call.directory, "c:\\");
-    EXPECT_EQ(call.show, 9);
-    EXPECT_EQ(call.inSingleThreadedApartment, inSingleThreadedApartment);
+    zeruviva::testkit::ExpectOpened(g_shells, g_boxes, file);
+    if (g_shells.size() == 1) EXPECT_EQ(g_shells[0].inSingleThreadedApartment, inSingleThreadedApartment);
 }
 
-void ExpectBox(const std::string& text) {
-    EXPECT_TRUE(g_shells.empty()) << (g_shells.empty() ? "" : g_shells[0].file);
-    ASSERT_EQ(g_boxes.size(), 1u);
-    const MessageBoxCall& call = g_boxes[0];
-    EXPECT_TRUE(call.ownerIsNull);
-    EXPECT_EQ(call.text, text);
-    EXPECT_EQ(call.caption, zeruviva::testkit::kExpectedCaption);
-    EXPECT_EQ(call.style, 0x10u);
-}
+void ExpectBox(const std::string& text) { zeruviva::testkit::ExpectBox(g_shells, g_boxes, text); }
 
 // A fresh C:\zvtest with C:\zvtest\manuals\guide.pdf and sub\deep.pdf, current.
 class DllTest : public ::testing::Test {
