@@ -1,7 +1,10 @@
-/* PlainHost: the real zeruviva.dll under a C host with no C runtime at all, for the
- * architectures that have no C++ runtime here (ARM64): every Windows row of the call-case
- * table, the ordinal, the entry point's answers, load and unload cycles, and many threads
- * calling at once. It prints a line for each check and closes with "N passed, M failed".
+/* PlainHost: the real zeruviva.dll under a C host with no C runtime at all, built for every
+ * architecture, ARM64 among them (which has no C++ runtime here): every Windows row of the
+ * call-case table, the ordinal, the entry point's answers, load and unload cycles, and many
+ * threads calling at once. Its manifest makes UTF-8 its ANSI code page (PlainHost.manifest),
+ * as a host that asks for that does: the rows with names and directories beyond ASCII then
+ * reach the DLL as UTF-8, and name real Unicode files. It prints a line for each check and
+ * closes with "N passed, M failed".
  *
  * The structure of this file:
  *   1. text and output helpers (no C runtime: no printf, no string functions);
@@ -522,6 +525,7 @@ void HostMain(void) {
     size_t i;
     g_heap = GetProcessHeap();
     InitializeCriticalSection(&g_recording);
+    Check(GetACP() == 65001, "the host's ANSI code page is UTF-8, as its manifest asks", NULL);
     CheckLoadCycles();
     module = LoadPatched();
     Check(module != NULL, "zeruviva.dll loads, and its box and shell imports are recorded", NULL);
