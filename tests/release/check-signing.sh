@@ -87,8 +87,3 @@ for arch in win32 win64 win-arm64; do
   grep -q 'returned 0' <<< "$result" || fail "$arch: the signed DLL does not run: $result"
   echo "$arch: both files signed, time-stamped and verified; the signed DLL runs: $(grep 'returned 0' <<< "$result")"
 done
-  bash "$here/../wine/wine-run.sh" "$work/prefix-$arch" "$arch" --fresh > /dev/null
-  result=$(bash "$here/../wine/wine-run.sh" "$work/prefix-$arch" "$arch" "$root/bin/launchpdf.exe" guide.pdf 2>&1)
-  grep -q 'returned 0' <<< "$result" || fail "$arch: the signed DLL does not run: $result"
-  echo "$arch: both files signed, time-stamped and verified; the signed DLL runs: $(grep 'returned 0' <<< "$result")"
-done
