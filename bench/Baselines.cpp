@@ -48,7 +48,8 @@ std::string ReadSetting(const char* file, const char* section, const char* key,
         }
         const auto equals = text.find('=');
         if (!inSection || equals == std::string::npos) continue;
-        if (EqualIgnoringCase(Trim(text.substr(0, equals)), key)) return Trim(text.substr(equals + 1));
+        if (EqualIgnoringCase(Trim(text.substr(0, equals)), key))
+            return Trim(text.substr(equals + 1));
     }
     return fallback;
 }
@@ -71,7 +72,8 @@ int BaselineLaunch(const char* name) {
         return 0;
     }
     std::error_code error;
-    const fs::path path = fs::absolute(value, error).lexically_normal() / (name != nullptr ? name : "");
+    const fs::path path =
+        fs::absolute(value, error).lexically_normal() / (name != nullptr ? name : "");
     if (fs::is_regular_file(path, error)) {
         g_baselineShell(path.string());
     } else {
@@ -87,7 +89,9 @@ std::string BaselineFullPath(const std::string& text) {
 
 std::string BaselineAppend(const std::string& directory, const std::string& name) {
     std::string joined = directory + '\\' + name;
-    auto separator = [](char a, char b) { return (a == '\\' || a == '/') && (b == '\\' || b == '/'); };
+    auto separator = [](char a, char b) {
+        return (a == '\\' || a == '/') && (b == '\\' || b == '/');
+    };
     joined.erase(std::unique(joined.begin() + 1, joined.end(), separator), joined.end());
     return joined;
 }

@@ -48,7 +48,8 @@ void MakeScratch() {
     if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::exit(1);
     g_scratch = pattern;
     std::filesystem::create_directories("manuals/sub");
-    std::ofstream("tavo.ini") << "; settings of the host\n[other]\nkey=value\n[help]\npdfs=manuals\n";
+    std::ofstream("tavo.ini")
+        << "; settings of the host\n[other]\nkey=value\n[help]\npdfs=manuals\n";
     std::ofstream("manuals/guide.pdf") << "%PDF-1.4\n";
 }
 
@@ -85,7 +86,11 @@ std::vector<Case> Cases() {
          "the message is formatted into a block of the estimate's size (1334 bytes for a "
          "30-character path): the estimate counts each ordinary character once for every "
          "character behind it; the rest is the exact-size blocks of the paths"},
-        {"FilePath from one text", [] { FilePath p(kDirectory); benchmark::DoNotOptimize(p.FullText.Text()); },
+        {"FilePath from one text",
+         [] {
+             FilePath p(kDirectory);
+             benchmark::DoNotOptimize(p.FullText.Text());
+         },
          [] { benchmark::DoNotOptimize(BaselineFullPath(kDirectory)); },
          "the collapse works in place; the "
          "resolution's work area is on the stack"},
@@ -108,11 +113,25 @@ std::vector<Case> Cases() {
          },
          [] { benchmark::DoNotOptimize(BaselineFromBase("../x/./y.pdf", "C:/m/sub")); },
          "the removal and the collapse take no heap; the blocks are the join's"},
-        {"String from a text", [] { const String s(kPathText); benchmark::DoNotOptimize(s.Text()); },
-         [] { const std::string s(kPathText); benchmark::DoNotOptimize(s.data()); }, nullptr},
+        {"String from a text",
+         [] {
+             const String s(kPathText);
+             benchmark::DoNotOptimize(s.Text());
+         },
+         [] {
+             const std::string s(kPathText);
+             benchmark::DoNotOptimize(s.data());
+         },
+         nullptr},
         {"String Assign into a held block",
-         [] { held.Assign(String(kPathText)); benchmark::DoNotOptimize(held.Text()); },
-         [] { heldBaseline = std::string(kPathText); benchmark::DoNotOptimize(heldBaseline.data()); },
+         [] {
+             held.Assign(String(kPathText));
+             benchmark::DoNotOptimize(held.Text());
+         },
+         [] {
+             heldBaseline = std::string(kPathText);
+             benchmark::DoNotOptimize(heldBaseline.data());
+         },
          "the block is reused; the one allocation is the String being assigned"},
         {"String Append that fits",
          [] {
@@ -171,12 +190,13 @@ int main(int argc, char** argv) {
         const std::string label = c.label;
         auto ours = c.ours;
         auto baseline = c.baseline;
-        benchmark::RegisterBenchmark((label + "/zeruviva").c_str(),
-                                     [ours](benchmark::State& s) { bench::Measure(s, ours); })
-            ->Unit(benchmark::kNanosecond);
-        benchmark::RegisterBenchmark((label + "/baseline").c_str(),
-                                     [baseline](benchmark::State& s) { bench::Measure(s, baseline); })
-            ->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark((label + "/zeruviva").c_str(), [ours](benchmark::State& s) {
+            bench::Measure(s, ours);
+        })->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark((label + "/baseline").c_str(), [baseline](
+                                                                        benchmark::State& s) {
+            bench::Measure(s, baseline);
+        })->Unit(benchmark::kNanosecond);
         if (c.note != nullptr) notes[label] = c.note;
     }
     bench::TableReporter reporter(notes);

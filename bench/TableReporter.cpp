@@ -7,8 +7,7 @@
 namespace zeruviva {
 namespace bench {
 
-TableReporter::TableReporter(std::map<std::string, std::string> notes)
-    : notes_(std::move(notes)) {}
+TableReporter::TableReporter(std::map<std::string, std::string> notes) : notes_(std::move(notes)) {}
 
 void TableReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);

@@ -19,15 +19,15 @@ namespace host {
 
 // The forwards the library calls.
 inline std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
-                                              const char* fallback, char* value,
-                                              std::uint32_t size, const char* file) {
+                                              const char* fallback, char* value, std::uint32_t size,
+                                              const char* file) {
     return Current().GetPrivateProfileStringA(section, key, fallback, value, size, file);
 }
 inline int MessageBoxA(void* owner, const char* text, const char* caption, unsigned style) {
     return Current().MessageBoxA(owner, text, caption, style);
 }
-inline void* ShellExecuteA(void* owner, const char* verb, const char* file,
-                           const char* parameters, const char* directory, int show) {
+inline void* ShellExecuteA(void* owner, const char* verb, const char* file, const char* parameters,
+                           const char* directory, int show) {
     return Current().ShellExecuteA(owner, verb, file, parameters, directory, show);
 }
 inline std::uint32_t GetFullPathNameA(const char* name, std::uint32_t length, char* buffer,

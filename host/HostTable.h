@@ -56,13 +56,13 @@ struct Services {
     // key names instead, each behind a NUL (what --explain asks to tell a missing section
     // from a missing key).
     std::uint32_t (*GetPrivateProfileStringA)(const char* section, const char* key,
-                                              const char* fallback, char* value,
-                                              std::uint32_t size, const char* file);
+                                              const char* fallback, char* value, std::uint32_t size,
+                                              const char* file);
     // Shows a modal box and returns when it is closed (or at once when it cannot be shown).
     int (*MessageBoxA)(void* owner, const char* text, const char* caption, unsigned style);
     // Asks the shell to apply `verb` to `file`; does not wait for the program it starts.
-    void* (*ShellExecuteA)(void* owner, const char* verb, const char* file,
-                           const char* parameters, const char* directory, int show);
+    void* (*ShellExecuteA)(void* owner, const char* verb, const char* file, const char* parameters,
+                           const char* directory, int show);
     // Writes the full path of `name` into `buffer` (`length` bytes; name and buffer may be
     // the same area) and returns its length; 0 on failure, an empty name included; the size
     // needed, terminator included, when `buffer` is too small (buffer untouched then).

@@ -17,6 +17,7 @@
 //
 // Each architecture's table is one block of assembly, so that 32-bit fields can hold the
 // linker's absolute symbols, which a C++ initialiser cannot narrow.
+// clang-format off
 #if defined(__i386__)
 __asm__(
     ".section .text$zvguard,\"xr\"\n"
@@ -97,3 +98,4 @@ __asm__(
 #else
 #error "no load configuration for this architecture"
 #endif
+// clang-format on

@@ -18,7 +18,8 @@
 namespace {
 
 bool HasFailFast() {
-    const volatile std::uint32_t* shared = reinterpret_cast<const volatile std::uint32_t*>(0x7FFE0000);
+    const volatile std::uint32_t* shared =
+        reinterpret_cast<const volatile std::uint32_t*>(0x7FFE0000);
     const std::uint32_t major = shared[0x26C / 4];
     const std::uint32_t minor = shared[0x270 / 4];
     return major > 6 || (major == 6 && minor >= 2);

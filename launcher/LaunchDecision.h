@@ -25,15 +25,16 @@ constexpr const char kShellDirectory[] = "c:\\";
 constexpr const char kCaption[] = "ZeruViva Error";
 constexpr const char kMissingSettingMessage[] =
     "Unable to get \"PDFS\" entry in [Help] section from tavo.ini.\nUnabled to find manual.";
-constexpr const char kMissingFileTemplate[] = "The PDF file \"%s\" does not exist.\nUnable to display.";
+constexpr const char kMissingFileTemplate[] =
+    "The PDF file \"%s\" does not exist.\nUnable to display.";
 
 enum class Verdict {
-    kOpen,            // the manual path names a regular file: the shell opens it
-    kMissingSetting,  // no setting, or exactly "none": the missing-setting box
-    kMissingFile,     // nothing, or no regular file, at the manual path: the missing-file box
-    kLeavesDirectory, // the name leads out of the manuals' directory: no manual, so the
-                      // missing-file box, and the path is neither queried nor opened
-    kNothing,         // the heap ran dry on the way: no text can be trusted, nothing is shown
+    kOpen,             // the manual path names a regular file: the shell opens it
+    kMissingSetting,   // no setting, or exactly "none": the missing-setting box
+    kMissingFile,      // nothing, or no regular file, at the manual path: the missing-file box
+    kLeavesDirectory,  // the name leads out of the manuals' directory: no manual, so the
+                       // missing-file box, and the path is neither queried nor opened
+    kNothing,          // the heap ran dry on the way: no text can be trusted, nothing is shown
 };
 
 struct LaunchTrace;
@@ -43,7 +44,6 @@ struct LaunchTrace;
 // manuals' directory, as the platform resolves both, is a manual: whoever wrote the name,
 // it cannot open or run a file elsewhere. `trace`, when given, records each step.
 Verdict DecideLaunch(const char* name, FilePath& manualPath, LaunchTrace* trace = nullptr);
-
 
 }  // namespace zeruviva
 

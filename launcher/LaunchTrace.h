@@ -30,9 +30,9 @@ struct LaunchTrace {
     String directory;  // as the call uses it: resolved, or normalised
     // 3. The manual path, and whether it stays inside the directory.
     String manualPath;
-    String within;          // the directory it must stay in ("\" for an empty value)
-    int inside = -1;        // LiesWithin's answer
-    String platformPath;    // the manual path as the platform resolves it
+    String within;        // the directory it must stay in ("\" for an empty value)
+    int inside = -1;      // LiesWithin's answer
+    String platformPath;  // the manual path as the platform resolves it
     // 4. The status queries.
     StatusTrail status;
     // 5. The verdict. The request it leads to is PrepareRequest's.

@@ -95,8 +95,7 @@ Resolution FilePath::ResolveFull(const String& text, String* normalised) {
     char area[kFullPathAreaSize] = {};
     std::memcpy(area, FullText.Text(), static_cast<std::size_t>(length) + 1);
     char* filePart = nullptr;
-    const std::uint32_t resolved =
-        host::GetFullPathNameA(area, kFullPathAreaSize, area, &filePart);
+    const std::uint32_t resolved = host::GetFullPathNameA(area, kFullPathAreaSize, area, &filePart);
     // 260 or more is the size the host would have needed: the area holds no result then.
     if (resolved == 0 || resolved >= static_cast<std::uint32_t>(kFullPathAreaSize)) {
         return Resolution::kFailed;
@@ -129,7 +128,7 @@ void FilePath::RemoveDotSegments() {
         if (slash == nullptr) break;
         char* end = slash + 1;
         while (*end == '.') ++end;
-        if (*end == '\0') break;  // dots that end the text stay
+        if (*end == '\0') break;   // dots that end the text stay
         if (*end != kBackslash) {  // dots that begin a name stay
             position = end;
             continue;
@@ -155,7 +154,8 @@ void FilePath::RemoveDotSegments() {
 int FilePath::QueryStatus(host::FileStatus* record, StatusTrail* trail) const {
     if (FullText.IsEmpty() || record == nullptr) return -1;
     const int first = host::QueryFileStatus(FullText.Text(), record);
-    if (kTracing && trail != nullptr) trail->Add(FullText.Text(), first, first == 0 ? record->mode : 0u);
+    if (kTracing && trail != nullptr)
+        trail->Add(FullText.Text(), first, first == 0 ? record->mode : 0u);
     if (first == 0) return 0;
     const std::int32_t length = FullText.Length();
     if (length < 2 || !IsSeparator(FullText.At(length - 1))) return -1;
@@ -167,12 +167,14 @@ int FilePath::QueryStatus(host::FileStatus* record, StatusTrail* trail) const {
         std::memcpy(shorter, FullText.Text(), static_cast<std::size_t>(length) - 1);
         shorter[length - 1] = '\0';
         retry = host::QueryFileStatus(shorter, record);
-        if (kTracing && trail != nullptr) trail->Add(shorter, retry, retry == 0 ? record->mode : 0u);
+        if (kTracing && trail != nullptr)
+            trail->Add(shorter, retry, retry == 0 ? record->mode : 0u);
     } else {
         const String shorter = FullText.Left(length - 1);
         if (shorter.IsLost()) return -1;
         retry = host::QueryFileStatus(shorter.Text(), record);
-        if (kTracing && trail != nullptr) trail->Add(shorter.Text(), retry, retry == 0 ? record->mode : 0u);
+        if (kTracing && trail != nullptr)
+            trail->Add(shorter.Text(), retry, retry == 0 ? record->mode : 0u);
     }
     return retry == 0 ? 0 : -1;
 }
@@ -185,7 +187,9 @@ int FilePath::HasMode(unsigned mask, StatusTrail* trail) const {
     return (status.mode & mask) != 0 ? 1 : 0;
 }
 
-int FilePath::IsFile(StatusTrail* trail) const { return HasMode(host::kModeRegular, trail) == 1 ? 1 : 0; }
+int FilePath::IsFile(StatusTrail* trail) const {
+    return HasMode(host::kModeRegular, trail) == 1 ? 1 : 0;
+}
 
 String FilePath::PlatformFullText() const {
     String resolved;

@@ -34,7 +34,14 @@ enum class Resolution {
 // network, "C:\m" absolute, "C:m" relative to drive C's own current directory, "\m" the
 // root of the current drive, "m" relative to the current directory, "" the empty text.
 // Natively there are no drives: a leading separator is absolute, the rest relative.
-enum class PathForm { kEmpty, kNetwork, kAbsolute, kDriveRelative, kRootRelative, kCurrentDirectory };
+enum class PathForm {
+    kEmpty,
+    kNetwork,
+    kAbsolute,
+    kDriveRelative,
+    kRootRelative,
+    kCurrentDirectory
+};
 
 class FilePath {
 public:

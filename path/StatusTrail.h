@@ -11,9 +11,9 @@
 namespace zeruviva {
 
 struct StatusAnswer {
-    String name;         // the text the query was asked for
-    int result = -1;     // 0 answered, -1 refused
-    unsigned mode = 0;   // the mode, when answered
+    String name;        // the text the query was asked for
+    int result = -1;    // 0 answered, -1 refused
+    unsigned mode = 0;  // the mode, when answered
 };
 
 struct StatusTrail {

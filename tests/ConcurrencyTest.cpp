@@ -47,7 +47,8 @@ TEST(ConcurrencyTest, ManyThreadsCallLaunchPDFAtOnce) {
         EXPECT_EQ(call.file, dir.LibraryPath() + "\\manuals\\guide.pdf");
     }
     for (const testkit::MessageBoxCall& call : seam.MessageBoxes()) {
-        EXPECT_EQ(call.text, testkit::ExpectedMissingFile(dir.LibraryPath() + "\\manuals\\absent.pdf"));
+        EXPECT_EQ(call.text,
+                  testkit::ExpectedMissingFile(dir.LibraryPath() + "\\manuals\\absent.pdf"));
     }
     EXPECT_EQ(seam.Allocations(), seam.Releases());
 }

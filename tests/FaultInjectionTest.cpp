@@ -35,8 +35,10 @@ void ForEveryFailure(HostSeam& seam, Failing mode, const std::function<void()>& 
     ASSERT_GT(total, 0u);
     for (std::size_t k = 1; k <= total; ++k) {
         seam.Reset();
-        if (mode == Failing::OnlyThat) seam.FailOneAllocation(k);
-        else seam.FailAllocationsFrom(k);
+        if (mode == Failing::OnlyThat)
+            seam.FailOneAllocation(k);
+        else
+            seam.FailAllocationsFrom(k);
         work();
         EXPECT_GT(seam.Failures(), 0u) << "allocation " << k << " was made to fail";
         EXPECT_EQ(seam.Allocations() - seam.Failures(), seam.Releases())
@@ -72,14 +74,14 @@ protected:
         EXPECT_EQ(LaunchPDF(name), 0);
         const std::vector<std::string> faultFree = Outcome(seam);
         ASSERT_EQ(faultFree.size(), 1u);
-        ForEveryFailure(seam, GetParam(),
-                        [name] { EXPECT_EQ(LaunchPDF(name), 0); },
-                        [this, &faultFree](std::size_t k) {
-                            const std::vector<std::string> seen = Outcome(seam);
-                            if (!seen.empty()) {
-                                EXPECT_EQ(seen, faultFree) << "allocation " << k;
-                            }
-                        });
+        ForEveryFailure(
+            seam, GetParam(), [name] { EXPECT_EQ(LaunchPDF(name), 0); },
+            [this, &faultFree](std::size_t k) {
+                const std::vector<std::string> seen = Outcome(seam);
+                if (!seen.empty()) {
+                    EXPECT_EQ(seen, faultFree) << "allocation " << k;
+                }
+            });
     }
 };
 
@@ -126,28 +128,84 @@ TEST(OperationFaultTest, EveryStringAndFilePathOperationSurvivesADryHeap) {
     HostSeam seam;
     const Operation operations[] = {
         {"construction from a text", [] { ExpectValid(String("abc")); }},
-        {"a copy", [] { const String a("abc"); ExpectValid(String(a)); }},
+        {"a copy",
+         [] {
+             const String a("abc");
+             ExpectValid(String(a));
+         }},
         {"Assign into a larger text",
-         [] { String a("ab"); a.Assign(String("abcdef")); ExpectValid(a); }},
-        {"Append that grows", [] { String a("ab"); a.Append("cdef"); ExpectValid(a); }},
-        {"Append to itself", [] { String a("ab"); a.Append(a); ExpectValid(a); }},
+         [] {
+             String a("ab");
+             a.Assign(String("abcdef"));
+             ExpectValid(a);
+         }},
+        {"Append that grows",
+         [] {
+             String a("ab");
+             a.Append("cdef");
+             ExpectValid(a);
+         }},
+        {"Append to itself",
+         [] {
+             String a("ab");
+             a.Append(a);
+             ExpectValid(a);
+         }},
         {"Concat", [] { ExpectValid(Concat("ab", String("cd"))); }},
         {"Left", [] { ExpectValid(String("abcdef").Left(3)); }},
-        {"OpenBuffer", [] { String a("ab"); a.OpenBuffer(20); ExpectValid(a); }},
-        {"Format", [] { String a; a.Format("%s-%d", "x", 5); ExpectValid(a); }},
+        {"OpenBuffer",
+         [] {
+             String a("ab");
+             a.OpenBuffer(20);
+             ExpectValid(a);
+         }},
+        {"Format",
+         [] {
+             String a;
+             a.Format("%s-%d", "x", 5);
+             ExpectValid(a);
+         }},
         {"a FilePath from one text",
-         [] { const FilePath p("m//x/"); ExpectValid(p.FullText); ExpectValid(p.GivenText); }},
+         [] {
+             const FilePath p("m//x/");
+             ExpectValid(p.FullText);
+             ExpectValid(p.GivenText);
+         }},
         {"a FilePath from a base",
-         [] { const FilePath p("../x", "C:/a/b"); ExpectValid(p.FullText); }},
+         [] {
+             const FilePath p("../x", "C:/a/b");
+             ExpectValid(p.FullText);
+         }},
         {"Append to a FilePath",
-         [] { FilePath p("m"); p.Append(String("x.pdf")); ExpectValid(p.FullText); }},
+         [] {
+             FilePath p("m");
+             p.Append(String("x.pdf"));
+             ExpectValid(p.FullText);
+         }},
         {"Append to an empty FilePath",
-         [] { FilePath p; p.Append(String("x.pdf")); ExpectValid(p.FullText); ExpectValid(p.GivenText); }},
+         [] {
+             FilePath p;
+             p.Append(String("x.pdf"));
+             ExpectValid(p.FullText);
+             ExpectValid(p.GivenText);
+         }},
         {"Assign to a FilePath",
-         [] { FilePath p; p.Assign(String("a\\b")); ExpectValid(p.GivenText); }},
+         [] {
+             FilePath p;
+             p.Assign(String("a\\b"));
+             ExpectValid(p.GivenText);
+         }},
         {"QueryStatus with a retry",
-         [] { FilePath p("m/"); host::FileStatus s = {}; (void)p.QueryStatus(&s); }},
-        {"IsFile", [] { const FilePath p("m"); (void)p.IsFile(); }},
+         [] {
+             FilePath p("m/");
+             host::FileStatus s = {};
+             (void)p.QueryStatus(&s);
+         }},
+        {"IsFile",
+         [] {
+             const FilePath p("m");
+             (void)p.IsFile();
+         }},
     };
     for (const Operation& operation : operations) {
         SCOPED_TRACE(operation.sentence);

@@ -110,7 +110,8 @@ TEST(FromBaseTest, GeneratedPathsNeverGrowAndKeepTheirLength) {
         joined.ConvertSlashes();
         joined.CollapseSeparators();
         ASSERT_LE(path.FullText.Length(), joined.FullText.Length()) << base << " + " << name;
-        ASSERT_EQ(path.FullText.Length(), static_cast<std::int32_t>(std::strlen(path.FullText.Text())));
+        ASSERT_EQ(path.FullText.Length(),
+                  static_cast<std::int32_t>(std::strlen(path.FullText.Text())));
 
         FilePath again;  // a second pass over its own result never grows it either
         again.Assign(path.FullText);

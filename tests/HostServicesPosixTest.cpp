@@ -131,21 +131,20 @@ TEST_P(FullPathTest, ResolvesLikeTheWin32Call) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FullPathTest,
-    ::testing::Values(FullPathCase{"a relative name", "a\\b.pdf", "@\\a\\b.pdf"},
-                      FullPathCase{"slashes become backslashes", "a/b/c", "@\\a\\b\\c"},
-                      FullPathCase{"a trailing separator stays", "a\\", "@\\a\\"},
-                      FullPathCase{"dot segments go", "a\\.\\b\\..\\c", "@\\a\\c"},
-                      FullPathCase{"an absolute name", "\\x\\y", "\\x\\y"},
-                      FullPathCase{"doubled separators inside collapse", "\\x\\\\y", "\\x\\y"},
-                      FullPathCase{"a network path keeps its leading pair", "\\\\srv\\share\\x",
-                                   "\\\\srv\\share\\x"},
-                      FullPathCase{"a segment before a separator loses one dot", "a.\\b..\\c",
-                                   "@\\a\\b.\\c"},
-                      FullPathCase{"the last segment loses its dots and blanks", "a\\c. .",
-                                   "@\\a\\c"},
-                      FullPathCase{"parents stop at the root", "\\..\\..\\x", "\\x"},
-                      FullPathCase{"the root itself", "\\", "\\"},
-                      FullPathCase{"the parent of the root", "\\..\\", "\\"}));
+    ::testing::Values(
+        FullPathCase{"a relative name", "a\\b.pdf", "@\\a\\b.pdf"},
+        FullPathCase{"slashes become backslashes", "a/b/c", "@\\a\\b\\c"},
+        FullPathCase{"a trailing separator stays", "a\\", "@\\a\\"},
+        FullPathCase{"dot segments go", "a\\.\\b\\..\\c", "@\\a\\c"},
+        FullPathCase{"an absolute name", "\\x\\y", "\\x\\y"},
+        FullPathCase{"doubled separators inside collapse", "\\x\\\\y", "\\x\\y"},
+        FullPathCase{"a network path keeps its leading pair", "\\\\srv\\share\\x",
+                     "\\\\srv\\share\\x"},
+        FullPathCase{"a segment before a separator loses one dot", "a.\\b..\\c", "@\\a\\b.\\c"},
+        FullPathCase{"the last segment loses its dots and blanks", "a\\c. .", "@\\a\\c"},
+        FullPathCase{"parents stop at the root", "\\..\\..\\x", "\\x"},
+        FullPathCase{"the root itself", "\\", "\\"},
+        FullPathCase{"the parent of the root", "\\..\\", "\\"}));
 
 TEST(FullPathNameTest, AnEmptyNameFails) {
     char area[260] = {};
@@ -231,12 +230,19 @@ TEST(RuntimeServicesTest, BehaveAsTheLibraryReliesOn) {
 TEST(ShellRequestTest, StartsXdgOpenWithThePathAsItsOnlyArgumentAndDoesNotWait) {
     TempDirectory dir;
     const std::string d = dir.Path();
-    dir.WriteFile("bin/xdg-open", "#!/bin/sh\n"
-                                  "printf '%s\\n' \"$#\" \"$@\" > '" + d + "/args.tmp'\n"
-                                  "mv '" + d + "/args.tmp' '" + d + "/args'\n"
-                                  "while [ ! -e '" + d + "/done' ] && [ -d '" + d + "' ]; do\n"
-                                  "  sleep 0.05\n"
-                                  "done\n");
+    dir.WriteFile("bin/xdg-open",
+                  "#!/bin/sh\n"
+                  "printf '%s\\n' \"$#\" \"$@\" > '" +
+                      d +
+                      "/args.tmp'\n"
+                      "mv '" +
+                      d + "/args.tmp' '" + d +
+                      "/args'\n"
+                      "while [ ! -e '" +
+                      d + "/done' ] && [ -d '" + d +
+                      "' ]; do\n"
+                      "  sleep 0.05\n"
+                      "done\n");
     chmod((d + "/bin/xdg-open").c_str(), 0755);
     const char* oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath != nullptr ? oldPath : "";

@@ -49,8 +49,10 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     const std::string root = dir.LibraryPath();
     for (const std::string& made : testkit::MadeEntries(c)) {
         const std::string entry = Slashed(made);
-        if (entry.back() == '/') dir.MakeDirectory(entry);
-        else dir.WriteFile(entry, "%PDF-1.4\n");
+        if (entry.back() == '/')
+            dir.MakeDirectory(entry);
+        else
+            dir.WriteFile(entry, "%PDF-1.4\n");
     }
     const std::string current = std::string(c.current).empty() ? "" : Slashed(c.current) + "/";
     dir.MakeDirectory(current.empty() ? "." : current);
@@ -81,7 +83,8 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
         testkit::ExpectOpened(shells, boxes, path);
         return;
     }
-    testkit::ExpectBox(shells, boxes, c.outcome == Outcome::kMissingSetting ? kMissingSetting : MissingFile(path));
+    testkit::ExpectBox(shells, boxes,
+                       c.outcome == Outcome::kMissingSetting ? kMissingSetting : MissingFile(path));
     if (c.outcome == Outcome::kMissingSetting) {
         EXPECT_TRUE(seam.FullPathCalls().empty()) << "the name is not looked at";
         EXPECT_TRUE(seam.StatusQueries().empty());

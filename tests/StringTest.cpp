@@ -29,8 +29,9 @@ TEST_F(StringTest, EmptyStringsPointAtTheSharedTextAndNeverAllocate) {
     const std::size_t allocationsBefore = seam.Allocations();
     const String more[] = {String(), String(""), String(fromDefault), fromDefault.Left(3)};
     EXPECT_EQ(seam.Allocations(), allocationsBefore);
-    for (const String* s : std::initializer_list<const String*>{&fromDefault, &fromNull, &fromEmpty, &copyOfEmpty, &emptied, &more[0],
-                            &more[1], &more[2], &more[3]}) {
+    for (const String* s :
+         std::initializer_list<const String*>{&fromDefault, &fromNull, &fromEmpty, &copyOfEmpty,
+                                              &emptied, &more[0], &more[1], &more[2], &more[3]}) {
         EXPECT_FALSE(s->OwnsBlock());
         EXPECT_EQ(s->Length(), 0);
         EXPECT_EQ(s->Capacity(), 0);
@@ -142,14 +143,14 @@ TEST_P(StringAppendTest, GrowsToExactlyTheNewLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringAppendTest,
-    ::testing::Values(
-        AppendCase{"8 characters onto 3 in capacity 10 move to capacity 11", 10, "abc", "defghijk",
-                   "abcdefghijk", 11},
-        AppendCase{"7 characters onto 3 in capacity 10 stay in place", 10, "abc", "defghij",
-                   "abcdefghij", 10},
-        AppendCase{"a null text appends nothing", 10, "abc", nullptr, "abc", 10},
-        AppendCase{"an empty text appends nothing", 10, "abc", "", "abc", 10},
-        AppendCase{"onto an empty String a block of the exact size", 0, "", "xyz", "xyz", 3}));
+    ::testing::Values(AppendCase{"8 characters onto 3 in capacity 10 move to capacity 11", 10,
+                                 "abc", "defghijk", "abcdefghijk", 11},
+                      AppendCase{"7 characters onto 3 in capacity 10 stay in place", 10, "abc",
+                                 "defghij", "abcdefghij", 10},
+                      AppendCase{"a null text appends nothing", 10, "abc", nullptr, "abc", 10},
+                      AppendCase{"an empty text appends nothing", 10, "abc", "", "abc", 10},
+                      AppendCase{"onto an empty String a block of the exact size", 0, "", "xyz",
+                                 "xyz", 3}));
 
 TEST_F(StringTest, AppendingAStringToItselfDoublesIt) {
     String grows("abc");

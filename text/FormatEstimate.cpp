@@ -25,9 +25,7 @@ struct Conversion {
     char type = '\0';  // 0 when the format ended inside the conversion
 };
 
-bool IsFlag(char c) {
-    return c == '-' || c == '+' || c == '0' || c == ' ' || c == '#' || c == '*';
-}
+bool IsFlag(char c) { return c == '-' || c == '+' || c == '0' || c == ' ' || c == '#' || c == '*'; }
 
 // Reads a decimal number at `cursor` and moves the cursor past its digits.
 std::int64_t ReadNumber(const char*& cursor) {
@@ -81,7 +79,8 @@ std::int64_t ConversionLength(const Conversion& c, va_list* args, const void** t
         // A wide character ('l', or 'C' without 'h') prints as a whole multibyte sequence,
         // which no precision cuts.
         const bool wide = c.size == 'l' || (c.type == 'C' && c.size != 'h');
-        added += wide ? Larger(host::kMostBytesPerWideUnit, c.width) : FitItem(2, c.width, c.precision);
+        added +=
+            wide ? Larger(host::kMostBytesPerWideUnit, c.width) : FitItem(2, c.width, c.precision);
         break;
     }
     case 's':
@@ -90,8 +89,8 @@ std::int64_t ConversionLength(const Conversion& c, va_list* args, const void** t
             const wchar_t* text = va_arg(*args, const wchar_t*);
             *taken = text;
             // Converted to the code page as it prints: a unit can take several bytes.
-            const std::int64_t bytes = static_cast<std::int64_t>(host::WideLength(text)) *
-                                       host::kMostBytesPerWideUnit;
+            const std::int64_t bytes =
+                static_cast<std::int64_t>(host::WideLength(text)) * host::kMostBytesPerWideUnit;
             added += FitItem(Larger(bytes, 1), c.width, c.precision);
         } else {
             const char* text = va_arg(*args, const char*);
@@ -166,6 +165,5 @@ std::int32_t EstimatePrintLength(const char* format, va_list args, const char* b
     if (estimate < 0) return 0;
     return static_cast<std::int32_t>(Smaller(estimate, kLargestCount));
 }
-
 
 }  // namespace zeruviva

@@ -41,8 +41,9 @@ void ReleaseText(char* text) {
 std::int32_t MeasureText(const char* text) {
     if (text == nullptr) return 0;
     const std::size_t length = std::strlen(text);
-    return length > static_cast<std::size_t>(kLargestCount) ? static_cast<std::int32_t>(kLargestCount)
-                                                            : static_cast<std::int32_t>(length);
+    return length > static_cast<std::size_t>(kLargestCount)
+               ? static_cast<std::int32_t>(kLargestCount)
+               : static_cast<std::int32_t>(length);
 }
 
 String::String() { InitEmpty(); }
@@ -118,8 +119,7 @@ void String::AssignRange(std::int32_t count, const char* text) {
     Terminate(count);
 }
 
-void String::Join(std::int32_t count1, const char* text1, std::int32_t count2,
-                  const char* text2) {
+void String::Join(std::int32_t count1, const char* text1, std::int32_t count2, const char* text2) {
     const std::int64_t total = static_cast<std::int64_t>(count1) + count2;
     Allocate(total > kLargestCount ? 0 : static_cast<std::int32_t>(total));
     if (capacity_ == 0) return;
@@ -262,8 +262,6 @@ String Concat(const char* text, const String& string) {
     return result;
 }
 
-int Differs(const String& string, const char* text) {
-    return string.Compare(text) != 0 ? 1 : 0;
-}
+int Differs(const String& string, const char* text) { return string.Compare(text) != 0 ? 1 : 0; }
 
 }  // namespace zeruviva

@@ -78,8 +78,8 @@ std::string AssociatedProgram(const std::string& path, const char* verb) {
     const std::string extension = path.substr(dot);
     char program[MAX_PATH * 2] = {};
     DWORD size = sizeof program;
-    if (AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, extension.c_str(), verb,
-                          program, &size) != S_OK) {
+    if (AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, extension.c_str(), verb, program,
+                          &size) != S_OK) {
         return "";
     }
     return program;
@@ -108,11 +108,13 @@ std::string VersionOf(const std::string& path) {
     if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return "";
     VS_FIXEDFILEINFO* info = nullptr;
     UINT length = 0;
-    if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &length) || info == nullptr) {
+    if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &length) ||
+        info == nullptr) {
         return "";
     }
-    return std::to_string(HIWORD(info->dwFileVersionMS)) + "." + std::to_string(LOWORD(info->dwFileVersionMS)) +
-           "." + std::to_string(HIWORD(info->dwFileVersionLS));
+    return std::to_string(HIWORD(info->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(info->dwFileVersionLS));
 }
 
 #else
@@ -147,13 +149,16 @@ std::string VersionOf(const std::string&) { return ""; }
 
 // ---- 2. Explain --------------------------------------------------------------------------
 
-std::string Of(const String& text) { return std::string(text.Text(), static_cast<std::size_t>(text.Length())); }
+std::string Of(const String& text) {
+    return std::string(text.Text(), static_cast<std::size_t>(text.Length()));
+}
 
 // Why the setting is missing, from the lookup itself: asked again with a default no file can
 // hold, and for the section's key names.
 std::string MissingBecause(const LaunchTrace& trace, const std::string& kind) {
     char probe[kValueAreaSize] = {};
-    host::GetPrivateProfileStringA(trace.section, trace.key, "\x01", probe, kValueAreaSize, trace.file);
+    host::GetPrivateProfileStringA(trace.section, trace.key, "\x01", probe, kValueAreaSize,
+                                   trace.file);
     if (std::strcmp(probe, "\x01") != 0) return "none";
     if (kind != "file") return "no file";
     char keys[kValueAreaSize] = {};
@@ -186,7 +191,8 @@ Explanation Explain(const char* name) {
     e.lookupArea = trace.areaSize;
     e.lookupCount = trace.count;
     e.value = Of(trace.value);
-    e.valueState = e.verdict == Verdict::kMissingSetting ? MissingBecause(trace, e.settingsKind) : "set";
+    e.valueState =
+        e.verdict == Verdict::kMissingSetting ? MissingBecause(trace, e.settingsKind) : "set";
 
     e.directoryLooked = trace.directoryLooked;
     e.normalised = Of(trace.normalised);
@@ -211,10 +217,14 @@ Explanation Explain(const char* name) {
         e.status = kLeavesStatus;
     } else if (!e.queries.empty()) {
         const StatusQuery& last = e.queries.back();
-        if (!last.answered) e.status = "nothing there";
-        else if ((last.mode & host::kModeRegular) != 0) e.status = "regular file";
-        else if ((last.mode & host::kModeDirectory) != 0) e.status = "directory";
-        else e.status = "something else";
+        if (!last.answered)
+            e.status = "nothing there";
+        else if ((last.mode & host::kModeRegular) != 0)
+            e.status = "regular file";
+        else if ((last.mode & host::kModeDirectory) != 0)
+            e.status = "directory";
+        else
+            e.status = "something else";
     }
 
     e.request = request.kind;
@@ -225,8 +235,8 @@ Explanation Explain(const char* name) {
         e.shellDirectory = request.directory;
         e.shellShow = request.show;
         e.associationKnown = kAsksTheShell;
-        e.endsInSeparator = !e.platformPath.empty() &&
-                            (e.platformPath.back() == kBackslash || e.platformPath.back() == kSlash);
+        e.endsInSeparator = !e.platformPath.empty() && (e.platformPath.back() == kBackslash ||
+                                                        e.platformPath.back() == kSlash);
         e.application = e.endsInSeparator ? "" : AssociatedProgram(e.platformPath, request.verb);
         e.exitCode = kAsksTheShell && e.application.empty() ? kNoApplication : kWouldOpen;
         break;
@@ -250,9 +260,12 @@ namespace {
 std::string Shown(const std::string& text) {  // a line break as \n, so a step stays one line
     std::string out;
     for (char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -281,21 +294,30 @@ std::string Json(const std::string& text) {
 
 const char* FormName(PathForm form) {
     switch (form) {
-    case PathForm::kEmpty: return "empty";
-    case PathForm::kNetwork: return "network";
-    case PathForm::kAbsolute: return "absolute";
-    case PathForm::kDriveRelative: return "drive-relative";
-    case PathForm::kRootRelative: return "root-relative";
-    case PathForm::kCurrentDirectory: return "relative";
+    case PathForm::kEmpty:
+        return "empty";
+    case PathForm::kNetwork:
+        return "network";
+    case PathForm::kAbsolute:
+        return "absolute";
+    case PathForm::kDriveRelative:
+        return "drive-relative";
+    case PathForm::kRootRelative:
+        return "root-relative";
+    case PathForm::kCurrentDirectory:
+        return "relative";
     }
     return "relative";
 }
 
 const char* ResolutionName(Resolution r) {
     switch (r) {
-    case Resolution::kResolved: return "resolved";
-    case Resolution::kTooLong: return "260 characters or more";
-    case Resolution::kFailed: return "resolution failed";
+    case Resolution::kResolved:
+        return "resolved";
+    case Resolution::kTooLong:
+        return "260 characters or more";
+    case Resolution::kFailed:
+        return "resolution failed";
     }
     return "resolution failed";
 }
@@ -303,24 +325,34 @@ const char* ResolutionName(Resolution r) {
 // How the directory was read, in words.
 std::string HowRead(const Explanation& e) {
     switch (e.form) {
-    case PathForm::kEmpty: return "empty: the manual is looked for in the root of the current drive";
-    case PathForm::kNetwork: return "a network path";
-    case PathForm::kAbsolute: return "an absolute path";
+    case PathForm::kEmpty:
+        return "empty: the manual is looked for in the root of the current drive";
+    case PathForm::kNetwork:
+        return "a network path";
+    case PathForm::kAbsolute:
+        return "an absolute path";
     case PathForm::kDriveRelative:
-        return std::string("relative to drive ") + e.normalised.substr(0, 2) + "'s own current directory";
-    case PathForm::kRootRelative: return "from the root of the current drive";
-    case PathForm::kCurrentDirectory: return "relative to the current directory, " + e.currentDirectory;
+        return std::string("relative to drive ") + e.normalised.substr(0, 2) +
+               "'s own current directory";
+    case PathForm::kRootRelative:
+        return "from the root of the current drive";
+    case PathForm::kCurrentDirectory:
+        return "relative to the current directory, " + e.currentDirectory;
     }
     return "";
 }
 
 const char* VerdictName(Verdict v) {
     switch (v) {
-    case Verdict::kOpen: return "open";
-    case Verdict::kMissingSetting: return "missing setting";
+    case Verdict::kOpen:
+        return "open";
+    case Verdict::kMissingSetting:
+        return "missing setting";
     case Verdict::kMissingFile:
-    case Verdict::kLeavesDirectory: return "missing file";
-    case Verdict::kNothing: return "nothing";
+    case Verdict::kLeavesDirectory:
+        return "missing file";
+    case Verdict::kNothing:
+        return "nothing";
     }
     return "nothing";
 }
@@ -328,42 +360,54 @@ const char* VerdictName(Verdict v) {
 }  // namespace
 
 std::string AsText(const Explanation& e) {
-    std::string out = "0. library: the decision of zeruviva " + e.version + ", linked into launchpdf";
+    std::string out =
+        "0. library: the decision of zeruviva " + e.version + ", linked into launchpdf";
     if (!e.besidePath.empty()) {
         out += "; a host here loads " + e.besidePath +
                (e.besideVersion.empty() ? std::string(", which has no version resource")
                                         : ", version " + e.besideVersion);
-        if (e.besideVersion != e.version) out += ", which is not this version: a host may act otherwise";
+        if (e.besideVersion != e.version)
+            out += ", which is not this version: a host may act otherwise";
     }
     out += "\n1. settings file: " + e.settingsFile + " (" +
-                      (e.settingsKind.empty() ? std::string("not there")
-                                              : e.settingsKind == "file" ? std::string("exists")
-                                                                         : "a " + e.settingsKind + ", not a file") +
-                      ")";
+           (e.settingsKind.empty()     ? std::string("not there")
+            : e.settingsKind == "file" ? std::string("exists")
+                                       : "a " + e.settingsKind + ", not a file") +
+           ")";
     if (!e.virtualStore.empty()) {
         out += "; a per-user copy exists at " + e.virtualStore +
                ", which a 32-bit host without a manifest reads instead";
     }
     out += "\n2. setting " + e.lookupKey + " in [" + e.lookupSection + "] of " + e.lookupFile +
-           " (default \"" + e.lookupDefault + "\", " + std::to_string(e.lookupArea) + "-byte area): ";
-    if (e.valueState == "set") out += Quoted(e.value) + ", " + std::to_string(e.lookupCount) + " characters";
-    else if (e.valueState == "none") out += "exactly \"" + e.lookupDefault + "\", which means not configured";
-    else out += "missing (" + e.valueState + ")";
+           " (default \"" + e.lookupDefault + "\", " + std::to_string(e.lookupArea) +
+           "-byte area): ";
+    if (e.valueState == "set")
+        out += Quoted(e.value) + ", " + std::to_string(e.lookupCount) + " characters";
+    else if (e.valueState == "none")
+        out += "exactly \"" + e.lookupDefault + "\", which means not configured";
+    else
+        out += "missing (" + e.valueState + ")";
     out += "\n";
     if (e.directoryLooked) {
         out += "3. directory: " + Quoted(e.normalised) + " normalised, " + HowRead(e) + "; ";
-        if (e.resolution == Resolution::kResolved) out += "resolved to " + Quoted(e.directory);
-        else out += std::string("not resolved (") + ResolutionName(e.resolution) + "), used as it stands";
+        if (e.resolution == Resolution::kResolved)
+            out += "resolved to " + Quoted(e.directory);
+        else
+            out += std::string("not resolved (") + ResolutionName(e.resolution) +
+                   "), used as it stands";
         out += "\n4. manual: " + Quoted(e.fullPath);
-        if (!e.platformPath.empty()) out += ", which the platform resolves to " + Quoted(e.platformPath);
+        if (!e.platformPath.empty())
+            out += ", which the platform resolves to " + Quoted(e.platformPath);
         if (e.verdict == Verdict::kLeavesDirectory && e.platformPath.empty()) {
             out += "; the platform cannot resolve it";
-            if (host::kPathsHaveDrives && e.fullPath.size() >= static_cast<std::size_t>(kFullPathAreaSize)) {
+            if (host::kPathsHaveDrives &&
+                e.fullPath.size() >= static_cast<std::size_t>(kFullPathAreaSize)) {
                 out += " (" + std::to_string(e.fullPath.size()) +
                        " characters: too long for the platform's path limit of " +
                        std::to_string(kFullPathAreaSize - 1) + ")";
             }
-            out += ", so it cannot be shown to stay inside the manuals' directory " + Quoted(e.insideOf);
+            out += ", so it cannot be shown to stay inside the manuals' directory " +
+                   Quoted(e.insideOf);
         } else if (e.verdict == Verdict::kLeavesDirectory) {
             out += std::string("; it ") + kLeavesStatus + " " + Quoted(e.insideOf);
         } else if (e.inside) {
@@ -372,7 +416,7 @@ std::string AsText(const Explanation& e) {
         out += "\n5. status query: ";
         if (e.queries.empty()) {
             out += e.verdict != Verdict::kLeavesDirectory ? "not made"
-                   : e.platformPath.empty() ? "not made: the path is not a manual's"
+                   : e.platformPath.empty()               ? "not made: the path is not a manual's"
                                             : "not made: the name leaves the manuals' directory";
         }
         for (std::size_t i = 0; i < e.queries.size(); ++i) {
@@ -418,15 +462,17 @@ std::string AsJson(const Explanation& e) {
         out += Json(name) + ":" + value;
     };
     field("version", Json(e.version));
-    field("libraryBeside", e.besidePath.empty() ? "null"
-                                                 : "{\"path\":" + Json(e.besidePath) + ",\"version\":" +
-                                                       (e.besideVersion.empty() ? "null" : Json(e.besideVersion)) + "}");
+    field("libraryBeside", e.besidePath.empty()
+                               ? "null"
+                               : "{\"path\":" + Json(e.besidePath) + ",\"version\":" +
+                                     (e.besideVersion.empty() ? "null" : Json(e.besideVersion)) +
+                                     "}");
     field("settingsFile", Json(e.settingsFile));
     field("settingsFileKind", e.settingsKind.empty() ? "null" : Json(e.settingsKind));
     field("virtualStoreCopy", e.virtualStore.empty() ? "null" : Json(e.virtualStore));
     field("lookup", "{\"section\":" + Json(e.lookupSection) + ",\"key\":" + Json(e.lookupKey) +
-                        ",\"default\":" + Json(e.lookupDefault) + ",\"file\":" + Json(e.lookupFile) +
-                        ",\"area\":" + std::to_string(e.lookupArea) +
+                        ",\"default\":" + Json(e.lookupDefault) + ",\"file\":" +
+                        Json(e.lookupFile) + ",\"area\":" + std::to_string(e.lookupArea) +
                         ",\"answered\":" + std::to_string(e.lookupCount) + "}");
     field("value", e.valueState == "set" || e.valueState == "none" ? Json(e.value) : "null");
     field("valueState", Json(e.valueState));
@@ -442,7 +488,8 @@ std::string AsJson(const Explanation& e) {
     std::string queries = "[";
     for (const StatusQuery& q : e.queries) {
         if (queries.size() > 1) queries += ",";
-        queries += "{\"name\":" + Json(q.name) + ",\"answered\":" + (q.answered ? "true" : "false") +
+        queries += "{\"name\":" + Json(q.name) +
+                   ",\"answered\":" + (q.answered ? "true" : "false") +
                    ",\"beyondPathLimit\":" + (q.beyondPathLimit ? "true" : "false") + "}";
     }
     field("statusQueries", queries + "]");
@@ -450,10 +497,11 @@ std::string AsJson(const Explanation& e) {
     field("verdict", Json(VerdictName(e.verdict)));
     field("shell", e.request == RequestKind::kShell
                        ? "{\"verb\":" + Json(e.shellVerb) + ",\"file\":" + Json(e.shellFile) +
-                             ",\"directory\":" + Json(e.shellDirectory) + ",\"show\":" +
-                             std::to_string(e.shellShow) + "}"
+                             ",\"directory\":" + Json(e.shellDirectory) +
+                             ",\"show\":" + std::to_string(e.shellShow) + "}"
                        : "null");
-    field("application", e.request == RequestKind::kShell && e.associationKnown ? Json(e.application) : "null");
+    field("application",
+          e.request == RequestKind::kShell && e.associationKnown ? Json(e.application) : "null");
     field("box", e.request == RequestKind::kBox
                      ? "{\"caption\":" + Json(e.boxCaption) + ",\"text\":" + Json(e.boxText) + "}"
                      : "null");

@@ -34,8 +34,12 @@ constexpr int kUsage = 64;
 constexpr ExitCode kExitCodes[] = {
     {kWouldOpen, "would open: the shell is asked to open the manual"},
     {kMissingSettingBox, "the missing-setting box"},
-    {kMissingFileBox, "the missing-file box: nothing there, no regular file, or a name that leaves the manuals' directory"},
-    {kNoApplication, "the shell is asked, but opens nothing: no application is associated with the file's type, or the path ends in a separator"},
+    {kMissingFileBox,
+     "the missing-file box: nothing there, no regular file, or a name that leaves the manuals' "
+     "directory"},
+    {kNoApplication,
+     "the shell is asked, but opens nothing: no application is associated with the file's type, or "
+     "the path ends in a separator"},
     {kOutOfMemory, "nothing at all: the process ran out of memory on the way"},
     {kUsage, "a usage error"},
 };
@@ -50,19 +54,19 @@ struct StatusQuery {
 struct Explanation {
     // 0. The library --explain runs (linked into launchpdf), and the DLL beside it that a
     // host would load.
-    std::string version;           // the linked library's
-    std::string besidePath;        // Windows: the zeruviva.dll beside launchpdf.exe, or ""
-    std::string besideVersion;     // its version resource's, or "" when it has none
+    std::string version;        // the linked library's
+    std::string besidePath;     // Windows: the zeruviva.dll beside launchpdf.exe, or ""
+    std::string besideVersion;  // its version resource's, or "" when it has none
     // 1. The settings file, and the lookup as the call asked it.
     std::string settingsFile;
-    std::string settingsKind;   // "file", "directory", "other", or "" when there is none
-    std::string virtualStore;   // 32-bit Windows: a per-user copy that would be read instead
+    std::string settingsKind;  // "file", "directory", "other", or "" when there is none
+    std::string virtualStore;  // 32-bit Windows: a per-user copy that would be read instead
     std::string lookupSection, lookupKey, lookupDefault, lookupFile;
     int lookupArea = 0;
     unsigned lookupCount = 0;
     // 2. The setting.
     std::string value;
-    std::string valueState;     // "set", "none", "no file", "no section", "no key"
+    std::string valueState;  // "set", "none", "no file", "no section", "no key"
     // 3. The directory.
     bool directoryLooked = false;
     std::string normalised;
@@ -77,8 +81,8 @@ struct Explanation {
     std::string platformPath;
     // 5. The status queries.
     std::vector<StatusQuery> queries;
-    std::string status;         // "regular file", "directory", "something else", "nothing there",
-                                // kLeavesStatus, or "" when none was made
+    std::string status;  // "regular file", "directory", "something else", "nothing there",
+                         // kLeavesStatus, or "" when none was made
     // 6. The verdict and the request it leads to.
     Verdict verdict = Verdict::kNothing;
     RequestKind request = RequestKind::kNothing;
@@ -86,7 +90,7 @@ struct Explanation {
     int shellShow = 0;
     std::string boxCaption, boxText;
     unsigned boxStyle = 0;
-    std::string application;    // the program the shell would start, Windows only
+    std::string application;       // the program the shell would start, Windows only
     bool endsInSeparator = false;  // the platform's path ends in one: no file for the shell
     bool associationKnown = false;
     int exitCode = kOutOfMemory;

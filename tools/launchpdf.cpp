@@ -41,11 +41,12 @@ void* OpenLibrary(const std::string& given) {
     // --library's path may be relative: it names a file of the current directory, so made
     // full here, as the search flags require.
     std::string path(32768, '\0');
-    const DWORD length = GetFullPathNameA(given.c_str(), static_cast<DWORD>(path.size()), &path[0], nullptr);
+    const DWORD length =
+        GetFullPathNameA(given.c_str(), static_cast<DWORD>(path.size()), &path[0], nullptr);
     if (length == 0 || length >= path.size()) return nullptr;
     path.resize(length);
-    HMODULE module = LoadLibraryExA(path.c_str(), nullptr,
-                                    LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE module = LoadLibraryExA(
+        path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
         module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
@@ -93,12 +94,15 @@ std::string LoadError() {
 namespace {
 
 const char kUsage[] =
-    "usage: launchpdf [--library PATH] [--] NAME | launchpdf --explain [--json] [--] NAME | launchpdf --help | launchpdf --version\n";
+    "usage: launchpdf [--library PATH] [--] NAME | launchpdf --explain [--json] [--] NAME | "
+    "launchpdf --help | launchpdf --version\n";
 
 const char kHelp[] =
-    "launchpdf NAME                   call LaunchPDF(NAME) in the zeruviva library beside this program\n"
+    "launchpdf NAME                   call LaunchPDF(NAME) in the zeruviva library beside this "
+    "program\n"
     "launchpdf --library PATH NAME    the same, with the library at PATH\n"
-    "launchpdf --explain NAME         what that call would do and why, step by step; opens nothing\n"
+    "launchpdf --explain NAME         what that call would do and why, step by step; opens "
+    "nothing\n"
     "launchpdf --explain --json NAME  the same facts as one JSON object\n"
     "launchpdf -h | --help | /?       this text;  launchpdf --version  the version\n"
     "Options come before the name; -- ends them, so that a name may begin with '-'.\n"
@@ -111,8 +115,8 @@ int Usage(const char* why) {
 
 int ExplainCall(const char* name, bool json) {
     const zeruviva::explain::Explanation explanation = zeruviva::explain::Explain(name);
-    const std::string text = json ? zeruviva::explain::AsJson(explanation)
-                                  : zeruviva::explain::AsText(explanation);
+    const std::string text =
+        json ? zeruviva::explain::AsJson(explanation) : zeruviva::explain::AsText(explanation);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     return explanation.exitCode;
@@ -140,7 +144,8 @@ int main(int argc, char** argv) {
             ++at;
             break;
         }
-        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "/?") == 0) {
+        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0 ||
+            std::strcmp(arg, "/?") == 0) {
             if (argc != 2) return Usage("--help takes nothing else");
             PrintHelp();
             return 0;
@@ -164,9 +169,12 @@ int main(int argc, char** argv) {
         }
     }
     if (at >= argc) return Usage("no name");
-    if (at + 1 < argc) return Usage((std::string("one name only, and options before it: ") + argv[at + 1]).c_str());
+    if (at + 1 < argc)
+        return Usage(
+            (std::string("one name only, and options before it: ") + argv[at + 1]).c_str());
     if (json && !explain) return Usage("--json goes with --explain");
-    if (explain && library != nullptr) return Usage("--explain runs the library linked into launchpdf, not --library");
+    if (explain && library != nullptr)
+        return Usage("--explain runs the library linked into launchpdf, not --library");
     const char* name = argv[at];
     if (explain) return ExplainCall(name, json);
 

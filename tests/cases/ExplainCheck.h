@@ -15,7 +15,8 @@ namespace zeruviva {
 namespace testkit {
 
 // `shell`: the shell request the call made, or null; `box`: the box it showed, or null.
-inline void ExpectExplainedAsDone(const char* name, const ShellCall* shell, const MessageBoxCall* box) {
+inline void ExpectExplainedAsDone(const char* name, const ShellCall* shell,
+                                  const MessageBoxCall* box) {
     const explain::Explanation e = explain::Explain(name);
     if (shell != nullptr) {
         EXPECT_EQ(e.request, RequestKind::kShell);

@@ -65,7 +65,8 @@ std::string Expand(const char* text, const std::string& root) {
             const bool toLength = p[2] == ':';
             char* end = nullptr;
             const long n = std::strtol(p + 3, &end, 10);
-            const std::size_t lineStart = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
+            const std::size_t lineStart =
+                out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
             const std::size_t have = out.size() - lineStart;
             const long count = toLength ? n - static_cast<long>(have) : n;
             if (count > 0) out.append(static_cast<std::size_t>(count), c);

@@ -40,7 +40,7 @@ struct LaunchCase {
     const char* current;
     const char* name;
     Outcome outcome;
-    const char* path;  // opened or named in the box; unused for the missing-setting box
+    const char* path;    // opened or named in the box; unused for the missing-setting box
     unsigned platforms;  // kEverywhere when a row leaves it out
 };
 
@@ -54,8 +54,6 @@ std::vector<std::string> MadeEntries(const LaunchCase& c);
 
 // A row's text with '@' and the repeats spelled out.
 std::string Expand(const char* text, const std::string& root);
-
-
 
 // The settings file whose [help] section sets pdfs to `value` (line ends as on Windows).
 std::string SettingsWith(const std::string& value);

@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zeruviva::host::FileStatus status = {};
         (void)path.QueryStatus(&status);
         (void)path.IsFile();
-        (void)path.HasMode(choice & 2 ? zeruviva::host::kModeDirectory : zeruviva::host::kModeRegular);
+        (void)path.HasMode(choice & 2 ? zeruviva::host::kModeDirectory
+                                      : zeruviva::host::kModeRegular);
     }
     if (choice & 4) {
         // A name and a base directory.

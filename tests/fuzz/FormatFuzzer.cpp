@@ -74,8 +74,8 @@ char g_printed[1 << 20];
 int Printed(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const int n = zeruviva::host::PlatformServices().FormatPrint(g_printed, sizeof g_printed,
-                                                                 format, args);
+    const int n =
+        zeruviva::host::PlatformServices().FormatPrint(g_printed, sizeof g_printed, format, args);
     va_end(args);
     return n;
 }
@@ -127,7 +127,8 @@ bool DecodeConversion(FuzzedDataProvider& input, const Arguments& used, Conversi
     if (modifier != '\0') spec += modifier;
     const char conversion = kConversions[input.ConsumeIntegralInRange<int>(0, 16)];
     spec += conversion;
-    const bool textual = conversion == 'c' || conversion == 'C' || conversion == 's' || conversion == 'S';
+    const bool textual =
+        conversion == 'c' || conversion == 'C' || conversion == 's' || conversion == 'S';
     if (textual && precision != 0 && width > precision) *outsideLimits = true;
     const bool narrowModifier = modifier != 'l' && modifier != 'h';
     if (conversion == 'S' && narrowModifier) *outsideLimits = true;  // wide to the print only

@@ -136,10 +136,16 @@ T Locked(T SeamState::*member) {
 }
 }  // namespace
 
-std::vector<MessageBoxCall> HostSeam::MessageBoxes() const { return Locked(&SeamState::messageBoxes); }
+std::vector<MessageBoxCall> HostSeam::MessageBoxes() const {
+    return Locked(&SeamState::messageBoxes);
+}
 std::vector<ShellCall> HostSeam::ShellCalls() const { return Locked(&SeamState::shellCalls); }
-std::vector<std::string> HostSeam::StatusQueries() const { return Locked(&SeamState::statusQueries); }
-std::vector<FullPathCall> HostSeam::FullPathCalls() const { return Locked(&SeamState::fullPathCalls); }
+std::vector<std::string> HostSeam::StatusQueries() const {
+    return Locked(&SeamState::statusQueries);
+}
+std::vector<FullPathCall> HostSeam::FullPathCalls() const {
+    return Locked(&SeamState::fullPathCalls);
+}
 std::size_t HostSeam::Allocations() const { return Locked(&SeamState::allocations); }
 std::size_t HostSeam::Releases() const { return Locked(&SeamState::releases); }
 std::size_t HostSeam::Failures() const { return Locked(&SeamState::failures); }

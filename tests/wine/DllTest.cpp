@@ -84,7 +84,7 @@ HINSTANCE WINAPI RecordShell(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parame
     const bool single = CurrentApartment() == Apartment::Single;
     {
         const std::lock_guard<std::mutex> lock(g_recording);
-            g_shells.push_back({{owner == nullptr, Text(verb), Text(file), parameters == nullptr,
+        g_shells.push_back({{owner == nullptr, Text(verb), Text(file), parameters == nullptr,
                              Text(directory), show},
                             single});
     }
@@ -129,8 +129,8 @@ void* PatchImport(HMODULE module, const char* dll, const char* function, void* r
     for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
          entry->Name != 0; ++entry) {
         if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), dll) != 0) continue;
-        const DWORD namesAt = entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk
-                                                             : entry->FirstThunk;
+        const DWORD namesAt =
+            entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk : entry->FirstThunk;
         auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + namesAt);
         auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++slots) {
@@ -177,7 +177,8 @@ LoadedLibrary Load() {
         g_realComInit = reinterpret_cast<ComInitFunction>(comInit);
         g_realComUninit = reinterpret_cast<ComUninitFunction>(comUninit);
     }
-    library.patched = box != nullptr && shell != nullptr && comInit != nullptr && comUninit != nullptr;
+    library.patched =
+        box != nullptr && shell != nullptr && comInit != nullptr && comUninit != nullptr;
     return library;
 }
 
@@ -214,13 +215,14 @@ __asm__(
     ".globl ZvCallChecked\n"
     "ZvCallChecked:\n"
     "  pushq %rbp\n  movq %rsp, %rbp\n"
-    "  pushq %rbx\n  pushq %rdi\n  pushq %rsi\n  pushq %r12\n  pushq %r13\n  pushq %r14\n  pushq %r15\n"
-    "  pushq %r8\n"                      // where the result goes
-    "  movq %rcx, %rax\n"                // the function
-    "  movq %rdx, %rcx\n"                // its one argument
+    "  pushq %rbx\n  pushq %rdi\n  pushq %rsi\n  pushq %r12\n  pushq %r13\n  pushq %r14\n  pushq "
+    "%r15\n"
+    "  pushq %r8\n"        // where the result goes
+    "  movq %rcx, %rax\n"  // the function
+    "  movq %rdx, %rcx\n"  // its one argument
     "  andq $-16, %rsp\n"
-    "  subq $32, %rsp\n"                 // home space
-    "  movq %rsp, %r15\n"                // the stack pointer the callee must give back
+    "  subq $32, %rsp\n"   // home space
+    "  movq %rsp, %r15\n"  // the stack pointer the callee must give back
     "  movabsq $0x1111111111111111, %rbx\n  movabsq $0x2222222222222222, %rdi\n"
     "  movabsq $0x3333333333333333, %rsi\n  movabsq $0x4444444444444444, %r12\n"
     "  movabsq $0x5555555555555555, %r13\n  movabsq $0x6666666666666666, %r14\n"
@@ -233,7 +235,7 @@ __asm__(
     "  movabsq $0x4444444444444444, %r9\n  cmpq %r9, %r12\n  setne %dl\n  addl %edx, %r8d\n"
     "  movabsq $0x5555555555555555, %r9\n  cmpq %r9, %r13\n  setne %dl\n  addl %edx, %r8d\n"
     "  movabsq $0x6666666666666666, %r9\n  cmpq %r9, %r14\n  setne %dl\n  addl %edx, %r8d\n"
-    "  leaq -64(%rbp), %rsp\n"           // back to the saved r8
+    "  leaq -64(%rbp), %rsp\n"  // back to the saved r8
     "  popq %rcx\n  movl %eax, (%rcx)\n"
     "  movl %r8d, %eax\n"
     "  popq %r15\n  popq %r14\n  popq %r13\n  popq %r12\n  popq %rsi\n  popq %rdi\n  popq %rbx\n"
@@ -305,8 +307,10 @@ void RemoveTree(const std::string& path) {
             const std::string name = found.cFileName;
             if (name == "." || name == "..") continue;
             const std::string full = path + "\\" + name;
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) RemoveTree(full);
-            else DeleteFileA(full.c_str());
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                RemoveTree(full);
+            else
+                DeleteFileA(full.c_str());
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }
@@ -315,7 +319,8 @@ void RemoveTree(const std::string& path) {
 
 // Makes `path` and every folder above it.
 void MakeFolders(const std::string& path) {
-    for (std::size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1)) {
+    for (std::size_t at = path.find('\\', 3); at != std::string::npos;
+         at = path.find('\\', at + 1)) {
         CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
     }
     CreateDirectoryA(path.c_str(), nullptr);
@@ -337,7 +342,8 @@ public:
         g_library = Load();
         ASSERT_NE(g_library.module, nullptr) << "zeruviva.dll does not load";
         ASSERT_NE(g_library.launch, nullptr) << "zeruviva.dll has no LaunchPDF";
-        ASSERT_TRUE(g_library.patched) << "zeruviva.dll does not import the four recorded functions";
+        ASSERT_TRUE(g_library.patched)
+            << "zeruviva.dll does not import the four recorded functions";
     }
     void TearDown() override {
         if (g_library.module != nullptr) FreeLibrary(g_library.module);
@@ -362,7 +368,8 @@ void Launch(const char* name) {
 
 void ExpectOpened(const std::string& file, bool inSingleThreadedApartment = true) {
     zeruviva::testkit::ExpectOpened(g_shells, g_boxes, file);
-    if (g_shells.size() == 1) EXPECT_EQ(g_shells[0].inSingleThreadedApartment, inSingleThreadedApartment);
+    if (g_shells.size() == 1)
+        EXPECT_EQ(g_shells[0].inSingleThreadedApartment, inSingleThreadedApartment);
 }
 
 void ExpectBox(const std::string& text) { zeruviva::testkit::ExpectBox(g_shells, g_boxes, text); }
@@ -390,12 +397,16 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     CreateDirectoryA(kRoot, nullptr);
     std::vector<std::string> atTheRoot;
     for (const std::string& entry : zeruviva::testkit::MadeEntries(c)) {
-        const std::string full = entry[0] == '\\' ? "C:" + entry : std::string(kRoot) + "\\" + entry;
+        const std::string full =
+            entry[0] == '\\' ? "C:" + entry : std::string(kRoot) + "\\" + entry;
         if (entry[0] == '\\') atTheRoot.push_back(full);
-        if (entry.back() == '\\') MakeFolders(full.substr(0, full.size() - 1));
-        else MakeFile(full);
+        if (entry.back() == '\\')
+            MakeFolders(full.substr(0, full.size() - 1));
+        else
+            MakeFile(full);
     }
-    const std::string current = std::string(kRoot) + (c.current[0] != '\0' ? "\\" + std::string(c.current) : "");
+    const std::string current =
+        std::string(kRoot) + (c.current[0] != '\0' ? "\\" + std::string(c.current) : "");
     MakeFolders(current);
     if (c.settings == nullptr) {
         RemoveSettings();
@@ -407,7 +418,8 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     }
     SetCurrentDirectoryA(current.c_str());
 
-    const std::string name = c.name != nullptr ? zeruviva::testkit::Expand(c.name, kRoot) : std::string();
+    const std::string name =
+        c.name != nullptr ? zeruviva::testkit::Expand(c.name, kRoot) : std::string();
     const char* const passed = c.name != nullptr ? name.c_str() : nullptr;
     Launch(passed);
     // --explain runs the same decision, statically linked: it must say what the DLL did.
@@ -416,13 +428,17 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
 
     for (const std::string& path : atTheRoot) DeleteFileA(path.c_str());
     const std::string path = zeruviva::testkit::Expand(c.path, kRoot);
-    if (c.outcome == Outcome::kOpens) ExpectOpened(path);
-    else if (c.outcome == Outcome::kMissingSetting) ExpectBox(zeruviva::testkit::kExpectedMissingSetting);
-    else ExpectBox(zeruviva::testkit::ExpectedMissingFile(path));
+    if (c.outcome == Outcome::kOpens)
+        ExpectOpened(path);
+    else if (c.outcome == Outcome::kMissingSetting)
+        ExpectBox(zeruviva::testkit::kExpectedMissingSetting);
+    else
+        ExpectBox(zeruviva::testkit::ExpectedMissingFile(path));
     RemoveSettings();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LaunchCaseTest, ::testing::ValuesIn(zeruviva::testkit::LaunchCasesHere()));
+INSTANTIATE_TEST_SUITE_P(Rows, LaunchCaseTest,
+                         ::testing::ValuesIn(zeruviva::testkit::LaunchCasesHere()));
 
 // ---- sequences, the export, COM --------------------------------------------------------
 
@@ -446,7 +462,8 @@ TEST_F(DllTest, AThreadOutsideAnyApartmentGetsOneForTheRequestAndLeavesItAfter) 
     Launch("guide.pdf");
     ExpectOpened("C:\\zvtest\\manuals\\guide.pdf");
     ASSERT_EQ(g_comInitFlags.size(), 1u);
-    EXPECT_EQ(g_comInitFlags[0], static_cast<DWORD>(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+    EXPECT_EQ(g_comInitFlags[0],
+              static_cast<DWORD>(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     EXPECT_EQ(g_comUninits, 1);
     EXPECT_EQ(CurrentApartment(), Apartment::None);
 }
@@ -479,7 +496,8 @@ TEST_F(DllTest, AThreadInItsOwnSingleThreadedApartmentKeepsIt) {
 
 void ExpectOneAnswer() {
     EXPECT_EQ(g_boxes.size() + g_shells.size(), 1u);
-    for (const MessageBoxCall& box : g_boxes) EXPECT_EQ(box.caption, zeruviva::testkit::kExpectedCaption);
+    for (const MessageBoxCall& box : g_boxes)
+        EXPECT_EQ(box.caption, zeruviva::testkit::kExpectedCaption);
 }
 
 TEST_F(DllTest, HostileANameOfOneMebibyte) {
@@ -573,7 +591,8 @@ TEST_F(DllTest, ManyThreadsCallAtOnce) {
     EXPECT_EQ(g_shells.size(), static_cast<std::size_t>(kThreads * kCalls / 2));
     for (const ShellCall& call : g_shells) EXPECT_EQ(call.file, "C:\\zvtest\\manuals\\guide.pdf");
     for (const MessageBoxCall& box : g_boxes) {
-        EXPECT_EQ(box.text, zeruviva::testkit::ExpectedMissingFile("C:\\zvtest\\manuals\\absent.pdf"));
+        EXPECT_EQ(box.text,
+                  zeruviva::testkit::ExpectedMissingFile("C:\\zvtest\\manuals\\absent.pdf"));
     }
 }
 
@@ -583,7 +602,8 @@ TEST(DllImageTest, TheHeadersCarryTheImagesChecksum) {
     ASSERT_NE(GetModuleFileNameA(g_library.module, path, MAX_PATH), 0u);
     DWORD inHeader = 0;
     DWORD computed = 0;
-    ASSERT_EQ(MapFileAndCheckSumA(path, &inHeader, &computed), static_cast<DWORD>(CHECKSUM_SUCCESS));
+    ASSERT_EQ(MapFileAndCheckSumA(path, &inHeader, &computed),
+              static_cast<DWORD>(CHECKSUM_SUCCESS));
     EXPECT_NE(inHeader, 0u);
     EXPECT_EQ(inHeader, computed);
 }
@@ -627,7 +647,8 @@ TEST_P(VersionResourceTest, CarriesTheProjectsVersion) {
         char* value = nullptr;
         UINT valueLength = 0;
         const std::string path = std::string("\\StringFileInfo\\040904E4\\") + name;
-        if (!VerQueryValueA(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &valueLength)) {
+        if (!VerQueryValueA(data.data(), path.c_str(), reinterpret_cast<void**>(&value),
+                            &valueLength)) {
             return std::string("<missing>");
         }
         return std::string(value);
@@ -660,8 +681,8 @@ TEST_F(DllTest, AssociationTheShellStartsTheRegisteredViewerWithTheFullPath) {
     ExpectOpened("C:\\zvtest\\manuals\\guide.pdf");
     std::string recorded;
     for (int i = 0; i < 300 && recorded.empty(); ++i) {
-        HANDLE file = CreateFileA(recordPath, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+        HANDLE file = CreateFileA(recordPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  0, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             char buffer[1024] = {};
             DWORD got = 0;

@@ -29,13 +29,18 @@ typedef __typeof__(sizeof(0)) SIZE_T;
 
 __declspec(dllimport) HMODULE WINAPI GetModuleHandleA(const char* name);
 __declspec(dllimport) void* WINAPI GetProcAddress(HMODULE module, const char* name);
-__declspec(dllimport) int WINAPI VirtualProtect(void* at, SIZE_T size, DWORD protection, DWORD* old);
+__declspec(dllimport) int WINAPI
+    VirtualProtect(void* at, SIZE_T size, DWORD protection, DWORD* old);
 __declspec(dllimport) HANDLE WINAPI GetStdHandle(DWORD which);
-__declspec(dllimport) int WINAPI WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, void* overlapped);
+__declspec(dllimport) int WINAPI
+    WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, void* overlapped);
 __declspec(dllimport) int WINAPI CreateDirectoryA(const char* path, void* security);
-__declspec(dllimport) HANDLE WINAPI CreateFileA(const char* path, DWORD access, DWORD share, void* security, DWORD disposition, DWORD flags, HANDLE from);
+__declspec(dllimport) HANDLE WINAPI
+    CreateFileA(const char* path, DWORD access, DWORD share, void* security, DWORD disposition,
+                DWORD flags, HANDLE from);
 __declspec(dllimport) int WINAPI CloseHandle(HANDLE handle);
-__declspec(dllimport) int WINAPI WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
+__declspec(dllimport) int WINAPI WritePrivateProfileStringA(const char* section, const char* key,
+                                                            const char* value, const char* file);
 __declspec(dllimport) void WINAPI ExitProcess(unsigned code);
 
 static char g_seen[512];
@@ -53,7 +58,9 @@ static int Same(const char* a, const char* b) {
 }
 
 static int WINAPI RecordBox(void* owner, const char* text, const char* caption, unsigned style) {
-    (void)owner; (void)caption; (void)style;
+    (void)owner;
+    (void)caption;
+    (void)style;
     g_seen[0] = 0;
     Append(g_seen, "box ");
     Append(g_seen, text);
@@ -63,7 +70,10 @@ static int WINAPI RecordBox(void* owner, const char* text, const char* caption, 
 
 static void* WINAPI RecordShell(void* owner, const char* verb, const char* file,
                                 const char* parameters, const char* directory, int show) {
-    (void)owner; (void)parameters; (void)directory; (void)show;
+    (void)owner;
+    (void)parameters;
+    (void)directory;
+    (void)show;
     g_seen[0] = 0;
     Append(g_seen, verb);
     Append(g_seen, " ");
@@ -94,8 +104,10 @@ static int Patch(HMODULE module, const char* function, void* replacement) {
             if ((name & byOrdinal) != 0) continue;
             if (!Same((const char*)(base + (DWORD)name + 2), function)) continue;
             VirtualProtect(slots, step, PAGE_READWRITE, &old);
-            if (wide) *(ULONG64*)slots = (ULONG64)(SIZE_T)replacement;
-            else *(DWORD*)slots = (DWORD)(SIZE_T)replacement;
+            if (wide)
+                *(ULONG64*)slots = (ULONG64)(SIZE_T)replacement;
+            else
+                *(DWORD*)slots = (DWORD)(SIZE_T)replacement;
             VirtualProtect(slots, step, old, &old);
             return 1;
         }
@@ -134,14 +146,16 @@ void __stdcall HostMain(void) {
     WritePrivateProfileStringA("help", "pdfs", "C:\\zvmsvc", "tavo.ini");
     if (module == NULL || !Patch(module, "MessageBoxA", (void*)RecordBox) ||
         !Patch(module, "ShellExecuteA", (void*)RecordShell)) {
-        Say("not ok - zeruviva.dll is loaded with the host and imports MessageBoxA and ShellExecuteA\n");
+        Say("not ok - zeruviva.dll is loaded with the host and imports MessageBoxA and "
+            "ShellExecuteA\n");
         ExitProcess(1);
     }
     passed += Check("through zeruviva.lib", LaunchPDF("guide.pdf"));
     byName = (LaunchPDFFunction)(void*)GetProcAddress(module, "LaunchPDF");
     byOrdinal = (LaunchPDFFunction)(void*)GetProcAddress(module, MAKEINTRESOURCEA(1));
     passed += Check("through GetProcAddress by name", byName != NULL ? byName("guide.pdf") : -1);
-    passed += Check("through GetProcAddress by ordinal 1", byOrdinal != NULL ? byOrdinal("guide.pdf") : -1);
+    passed += Check("through GetProcAddress by ordinal 1",
+                    byOrdinal != NULL ? byOrdinal("guide.pdf") : -1);
     WritePrivateProfileStringA("help", NULL, NULL, "tavo.ini");
     Say(passed == 3 ? "3 passed, 0 failed\n" : "some failed\n");
     ExitProcess(passed == 3 ? 0 : 1);

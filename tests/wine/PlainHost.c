@@ -136,8 +136,10 @@ static void Check(int ok, const char* what, const char* detail) {
         Say(detail);
     }
     Say("\r\n");
-    if (ok) ++g_passed;
-    else ++g_failed;
+    if (ok)
+        ++g_passed;
+    else
+        ++g_failed;
 }
 
 /* ---- 2. the recorders ------------------------------------------------------------------ */
@@ -145,7 +147,7 @@ static void Check(int ok, const char* what, const char* detail) {
 static CRITICAL_SECTION g_recording;
 static int g_boxes;
 static int g_shells;
-static Text g_seen;  /* the last box's text, or the last file the shell was asked to open */
+static Text g_seen;    /* the last box's text, or the last file the shell was asked to open */
 static int g_seenWell; /* every argument but the texts as the library must pass them */
 
 static int WINAPI RecordBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
@@ -199,12 +201,14 @@ static void* PatchImport(HMODULE module, const char* dll, const char* function, 
     IMAGE_DATA_DIRECTORY* imports = &nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     IMAGE_IMPORT_DESCRIPTOR* entry;
     if (imports->VirtualAddress == 0) return NULL;
-    for (entry = (IMAGE_IMPORT_DESCRIPTOR*)(base + imports->VirtualAddress); entry->Name != 0; ++entry) {
+    for (entry = (IMAGE_IMPORT_DESCRIPTOR*)(base + imports->VirtualAddress); entry->Name != 0;
+         ++entry) {
         IMAGE_THUNK_DATA* names;
         IMAGE_THUNK_DATA* slots;
         if (lstrcmpiA((const char*)(base + entry->Name), dll) != 0) continue;
-        names = (IMAGE_THUNK_DATA*)(base + (entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk
-                                                                           : entry->FirstThunk));
+        names =
+            (IMAGE_THUNK_DATA*)(base + (entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk
+                                                                       : entry->FirstThunk));
         slots = (IMAGE_THUNK_DATA*)(base + entry->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++slots) {
             IMAGE_IMPORT_BY_NAME* byName;
@@ -213,7 +217,8 @@ static void* PatchImport(HMODULE module, const char* dll, const char* function, 
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
             byName = (IMAGE_IMPORT_BY_NAME*)(base + names->u1.AddressOfData);
             if (!Same((const char*)byName->Name, function)) continue;
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                           &protection);
             old = (void*)slots->u1.Function;
             slots->u1.Function = (ULONG_PTR)replacement;
             VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
@@ -267,8 +272,10 @@ static void RemoveTree(const char* path) {
             PutText(&full, path);
             PutText(&full, "\\");
             PutText(&full, found.cFileName);
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) RemoveTree(full.text);
-            else DeleteFileA(full.text);
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                RemoveTree(full.text);
+            else
+                DeleteFileA(full.text);
             Drop(&full);
         } while (FindNextFileA(search, &found));
         FindClose(search);
@@ -294,7 +301,8 @@ static void MakeFolders(const char* path) {
 static void WriteFileAt(const char* path, const char* contents, int stamp) {
     static ULONGLONG tick;
     DWORD written = 0;
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file =
+        CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) return;
     WriteFile(file, contents, (DWORD)Length(contents), &written, NULL);
     if (stamp) {
@@ -394,7 +402,8 @@ static void RunRow(LaunchPDFFunction launch, const PlainCase* c) {
         Put(&raw, made, (size_t)(end - made));
         entry = Expand(raw.text, kRoot);
         if (entry.length > 0) {
-            if (entry.text[0] == '\\') PutText(&full, "C:");
+            if (entry.text[0] == '\\')
+                PutText(&full, "C:");
             else {
                 PutText(&full, kRoot);
                 PutText(&full, "\\");
@@ -437,7 +446,8 @@ static void RunRow(LaunchPDFFunction launch, const PlainCase* c) {
     g_seenWell = 0;
     result = launch(c->name != NULL ? name.text : NULL);
     if (c->outcome == kOpens) {
-        ok = result == 0 && g_shells == 1 && g_boxes == 0 && g_seenWell && Same(g_seen.text, path.text);
+        ok = result == 0 && g_shells == 1 && g_boxes == 0 && g_seenWell &&
+             Same(g_seen.text, path.text);
     } else {
         if (c->outcome == kSetting) {
             PutText(&expected, ZV_EXPECTED_MISSING_SETTING);
@@ -446,7 +456,8 @@ static void RunRow(LaunchPDFFunction launch, const PlainCase* c) {
             PutText(&expected, path.text);
             PutText(&expected, ZV_EXPECTED_MISSING_FILE_AFTER);
         }
-        ok = result == 0 && g_boxes == 1 && g_shells == 0 && g_seenWell && Same(g_seen.text, expected.text);
+        ok = result == 0 && g_boxes == 1 && g_shells == 0 && g_seenWell &&
+             Same(g_seen.text, expected.text);
     }
     Check(ok, c->sentence, g_seen.length < 300 ? g_seen.text : "(a long text that differs)");
     /* Files a row made in the root of the drive go again. */
