@@ -40,18 +40,24 @@ grep -q "\"platformPath\":\"[^\"]*tavo.ini\",\"insideDirectory\":false,.*\"statu
   fail "JSON of the refusal: $(cat "$work/out")"
 expect 2 "$examples" --explain --json missing.pdf
 grep -q '^{.*"verdict":"missing file".*"exitCode":2}$' "$work/out" || fail "JSON: $(cat "$work/out")"
+# Settings files and what --explain must say of them: the file's text (a printf format, "-"
+# for no file), the name, the exit code and a line the explanation holds.
 mkdir "$work/empty"
-expect 1 "$work/empty" --explain guide.pdf
-grep -q 'missing (no file)' "$work/out" || fail "the missing file is not named"
-printf '[other]\npdfs=x\n' > "$work/empty/tavo.ini"
-expect 1 "$work/empty" --explain guide.pdf
-grep -q 'missing (no section)' "$work/out" || fail "the missing section is not named"
-printf '[help]\nother=x\n' > "$work/empty/tavo.ini"
-expect 1 "$work/empty" --explain guide.pdf
-grep -q 'missing (no key)' "$work/out" || fail "the missing key is not named"
-printf '[help]\npdfs=none\n' > "$work/empty/tavo.ini"
-expect 1 "$work/empty" --explain guide.pdf
-grep -q 'exactly "none"' "$work/out" || fail "none is not told"
+while IFS='|' read -r settings name code said; do
+  rm -f "$work/empty/tavo.ini"
+  [ "$settings" = - ] || printf "$settings" > "$work/empty/tavo.ini"
+  expect "$code" "$work/empty" --explain "$name"
+  grep -qF -- "$said" "$work/out" || fail "for settings '$settings' --explain does not say: $said"
+done <<'ROWS'
+-|guide.pdf|1|missing (no file)
+[other]\npdfs=x\n|guide.pdf|1|missing (no section)
+[help]\nother=x\n|guide.pdf|1|missing (no key)
+[help]\npdfs=none\n|guide.pdf|1|exactly "none", which means not configured
+[help]\npdfs=\n|zv-no-such-manual.pdf|2|empty: the manual is looked for in the root of the current drive
+[help]\npdfs=/zv-no-such-dir\n|guide.pdf|2|normalised, an absolute path
+[help]\npdfs=manuals\n|guide.pdf|2|normalised, relative to the current directory
+[help]\npdfs=manuals\n|../tavo.ini|2|it leaves the manuals' directory
+ROWS
 printf '[help]\npdfs=%s\n' "$(printf 'd%.0s' $(seq 300))" > "$work/empty/tavo.ini"
 expect 2 "$work/empty" --explain guide.pdf
 grep -q 'not resolved (260 characters or more)' "$work/out" || fail "the long directory is not told"
@@ -84,15 +90,6 @@ printf '[help]\npdfs=%s\n' "$(head -c 1500 /dev/zero | tr '\0' 'v')" > "$work/od
 same_box "$work/odd" x.pdf
 grep -q "$(head -c 1023 /dev/zero | tr '\0' 'v')\", 1023 characters" <<< "$(cd "$work/odd" && "$launchpdf" --explain x.pdf || true)" ||
   fail "the cut value is not told with its 1023 characters"
-printf '[help]\npdfs=\n' > "$work/odd/tavo.ini"                         # the empty value
-expect 2 "$work/odd" --explain zv-no-such-manual.pdf
-grep -q 'empty: the manual is looked for in the root of the current drive' "$work/out" || fail "the empty value"
-printf '[help]\npdfs=/zv-no-such-dir\n' > "$work/odd/tavo.ini"
-expect 2 "$work/odd" --explain guide.pdf
-grep -q 'normalised, an absolute path' "$work/out" || fail "an absolute value"
-printf '[help]\npdfs=manuals\n' > "$work/odd/tavo.ini"
-expect 2 "$work/odd" --explain guide.pdf
-grep -q "normalised, relative to the current directory, $work/odd" "$work/out" || fail "a relative value"
 
 # The command line: options before the name, -- ends them, help three ways.
 for help in -h --help /?; do
