@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What a Windows shop's binary gate reads in a shipped binary, read back from the file.
 
-    check-hardening.py --arch x86|x64|arm64 --kind dll|exe --tools DIR-OR-SUFFIX IMAGE
+    check-hardening.py --arch x86|x64|arm64 --kind dll|exe IMAGE
+    check-hardening.py --table          the rules, as the table docs/release.md shows
 
 For zeruviva.dll and launchpdf.exe alike, the rules of the README's hardening table:
   - ASLR: DYNAMIC_BASE with a relocation table; HIGH_ENTROPY_VA on 64-bit;
@@ -32,7 +33,6 @@ import subprocess
 import sys
 import tempfile
 
-import pefile
 
 IMAGE_DLLCHARACTERISTICS_GUARD_CF = 0x4000
 IMAGE_DLLCHARACTERISTICS_NO_SEH = 0x400
@@ -47,6 +47,53 @@ RT_MANIFEST = 24
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
+
+# The rules, as the README's hardening table (docs/release.md) shows them: --table prints
+# this, and a test checks that the table there is this one.
+RULES = [
+    ("ASLR", "`DYNAMIC_BASE`, relocation table", "`DYNAMIC_BASE`, `HIGH_ENTROPY_VA`, relocation table",
+     "the flags and the table", "that the image moves"),
+    ("DEP", "`NX_COMPAT`; no section both writable and executable", "the same",
+     "the flag and every section", ""),
+    ("Control Flow Guard", "`GUARD_CF`; every indirect call of the DLL checked; the function table (`LaunchPDF` and "
+     "the host table's functions) in the load configuration of `host/LoadConfig.cpp`",
+     "the same, through the dispatch pointer on x64 and the check pointer on ARM64",
+     "the flag, the guard flags (`CF_INSTRUMENTED`, function table present), that `LaunchPDF` and every entry of the "
+     "host table are in the table, and that every indirect call and jump in the DLL's `.text` goes through the guard, "
+     "an import's slot or a read-only jump table",
+     "the enforcement: Wine loads the image and ignores the guard"),
+    ("no writable function pointers", "the host table is the platform's own, in read-only data; the guard's pointers "
+     "in read-only `.00cfg`", "the same", "no base relocation falls in a writable section of the DLL", ""),
+    ("exception handling", "`NO_SEH` on the DLL and on `launchpdf.exe`: x86 mingw code unwinds with DWARF tables, "
+     "not SEH handlers", "table-based unwinding (`.pdata`); x64: CET shadow-stack compatible (`/cetcompat`)",
+     "the flag; the extended DLL characteristics", "that the shadow stack is on"),
+    ("symbols", "a PDB for each binary, named in the debug directory (RSDS, GUID, age) without a folder; the time "
+     "stamp and the GUID a hash of the content (lld's `/Brepro`)", "the same",
+     "the debug entry, the PDB's GUID and age against it, a non-zero time stamp, and that the address of `LaunchPDF` "
+     "resolves through the PDB alone to `launcher\\LaunchPDF.cpp` and a line", ""),
+    ("checksum", "valid, written after the link (`cmake/pe-checksum.sh`)", "the same",
+     "against the image's own sum (and by `MapFileAndCheckSumA` under Wine)", ""),
+    ("version resource", "the project's version in every binary", "the same", "that there is one", ""),
+    ("imports", "system DLLs only; the DLL exactly its own 20 functions (`tests/wine/dll-facts`)", "the same",
+     "every imported DLL and function", ""),
+    ("subsystem", "the DLL Windows GUI, `launchpdf.exe` console; subsystem and OS version 6.1 (Windows 7)",
+     "the same", "the versions", ""),
+    ("`launchpdf.exe`", "an application manifest (`asInvoker`, Windows 7 to 11; no `activeCodePage`, so that it "
+     "reads names in the code page a host gets); the C++ runtime in its win32 thread model, so no winpthreads and "
+     "no TLS callback but the C runtime's own two; the licence notices of what it links beside it "
+     "(`bin/launchpdf-notices.txt`)", "the same (no `launchpdf.exe` for ARM64)",
+     "the manifest, the callbacks, the notices installed", ""),
+    ("stack protection", "the stack protector on every function with a character array: the 1024-byte settings "
+     "value area and the 260-byte full-path area; fail-fast from Windows 8, `TerminateProcess` on Windows 7",
+     "the same", "that both areas read the guard", "the Windows 7 path"),
+]
+
+
+def table():
+    out = ["| what | x86 | x64 and ARM64 | checked here | only Windows shows |", "|---|---|---|---|---|"]
+    out += ["| %s |" % " | ".join(rule) for rule in RULES]
+    return "\n".join(out) + "\n"
+
 
 failures = []
 
@@ -394,11 +441,16 @@ def check_program(pe, symbolizer, folder, image):
 
 
 def main():
+    global pefile
+    import pefile
     parser = argparse.ArgumentParser()
-    parser.add_argument("--arch", required=True, choices=["x86", "x64", "arm64"])
-    parser.add_argument("--kind", required=True, choices=["dll", "exe"])
+    parser.add_argument("--arch", choices=["x86", "x64", "arm64"])
+    parser.add_argument("--kind", choices=["dll", "exe"])
     parser.add_argument("--readobj-suffix", default="-16")
-    parser.add_argument("image")
+    parser.add_argument("image", nargs="?")
+    if "--table" in sys.argv:
+        sys.stdout.write(table())
+        return 0
     args = parser.parse_args()
     suffix = args.readobj_suffix
     objdump, symbolizer, pdbutil = ("llvm-objdump" + suffix, "llvm-symbolizer" + suffix,
