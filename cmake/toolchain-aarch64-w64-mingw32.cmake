@@ -11,7 +11,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-w64.cmake)
 set(CMAKE_RC_COMPILER llvm-windres-16)
 set(CMAKE_RC_FLAGS_INIT "--target=${ZERUVIVA_MINGW_PREFIX} -I/usr/share/mingw-w64/include")
 set(CMAKE_OBJDUMP llvm-objdump-16)
-set(ZERUVIVA_LLVM_DLLTOOL llvm-dlltool-16)
 set(CMAKE_C_FLAGS_INIT "-isystem /usr/share/mingw-w64/include")
 # The library's C++ includes only the C library's headers in their C++ form (<cstdint>,
 # <cstring>, ...), and links nothing of libstdc++: those headers are taken from the x64

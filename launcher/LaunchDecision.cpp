@@ -58,12 +58,11 @@ Verdict DecideLaunch(const char* name, FilePath& manualPath, LaunchTrace* trace)
     FilePath probePath;
     probePath.Assign(manualPath.FullText);
     if (probePath.FullText.IsLost()) return Record(trace, Verdict::kNothing);
-    const int within = probePath.LiesWithin(directory);
+    const int within = probePath.LiesWithin(directory, tracing ? &trace->platformPath : nullptr);
     if (tracing) {
         trace->manualPath.Assign(manualPath.FullText);
         trace->within.Assign(directory.FullText);
         trace->inside = within;
-        trace->platformPath = probePath.PlatformFullText();
     }
     if (within < 0) return Record(trace, Verdict::kNothing);
     if (within == 0) return Record(trace, Verdict::kLeavesDirectory);

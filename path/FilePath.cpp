@@ -221,10 +221,11 @@ String FilePath::PlatformFullText() const {
     return resolved;
 }
 
-int FilePath::LiesWithin(const FilePath& directory) const {
+int FilePath::LiesWithin(const FilePath& directory, String* resolved) const {
     if (FullText.IsLost() || directory.FullText.IsLost()) return -1;
     const String path = PlatformFullText();
     if (path.IsLost()) return -1;
+    if (kTracing && resolved != nullptr) resolved->Assign(path);
     const String base = directory.PlatformFullText();
     if (base.IsLost()) return -1;
     if (path.IsEmpty() || base.IsEmpty()) return 0;

@@ -84,7 +84,8 @@ public:
     // platform cannot resolve either text, -1 when the heap could not hold them. Texts are
     // compared byte for byte: a climb that comes back in another letter case counts as
     // leaving.
-    int LiesWithin(const FilePath& directory) const;
+    // `resolved`, when given, receives FullText as the platform resolved it for the judgement.
+    int LiesWithin(const FilePath& directory, String* resolved = nullptr) const;
 
     // Steps of the operations above, on FullText in place.
     // Every `find` becomes `put`; the length stays.

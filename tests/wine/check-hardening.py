@@ -17,6 +17,9 @@ For zeruviva.dll and launchpdf.exe alike, the rules of the README's hardening ta
   - an address inside the image's main function resolves, through the PDB alone, to that
     function and a line of its source file.
 For zeruviva.dll also:
+  - the machine of its architecture, an export directory naming it zeruviva.dll with
+    LaunchPDF alone at ordinal 1 (base 1), no TLS directory, no sections of start-up code or
+    debug data, subsystem Windows GUI, and a size within its budget (tests/wine/dll-facts);
   - the function table lists LaunchPDF and every entry of the platform's host table;
   - every indirect call and jump in .text goes through the guard (a call of the check
     pointer right before it, or the dispatch pointer), through an import's slot, or is a
@@ -135,6 +138,8 @@ def facts():
 
 
 def check_headers(pe, arch, kind):
+    if pe.FILE_HEADER.Machine != MACHINES[arch]:
+        fail("machine %#x, not %s" % (pe.FILE_HEADER.Machine, arch))
     characteristics = pe.OPTIONAL_HEADER.DllCharacteristics
     if not characteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE:
         fail("no DYNAMIC_BASE: ASLR cannot move the image")
@@ -169,6 +174,39 @@ def check_headers(pe, arch, kind):
         if imported != own:
             fail("the imports are not exactly the library's own: missing %s, extra %s"
                  % (sorted(own - imported), sorted(imported - own)))
+
+
+MACHINES = {"x86": 0x14C, "x64": 0x8664, "arm64": 0xAA64}
+IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
+# Sections of start-up code the DLL must not need (it has none to run them) and debug
+# sections that belong in the PDB.
+UNWANTED_SECTIONS = (b".tls", b".CRT", b".ctors", b".dtors", b".init_array", b".eh_frame", b".debug_")
+
+
+def check_library(pe, arch, size):
+    """zeruviva.dll as a host sees it: its one export, no start-up code, its size budget."""
+    exports = getattr(pe, "DIRECTORY_ENTRY_EXPORT", None)
+    if exports is None:
+        fail("no export directory")
+        return
+    if pe.get_string_at_rva(exports.struct.Name) != b"zeruviva.dll":
+        fail("the export directory does not name the module zeruviva.dll")
+    if exports.struct.Base != 1:
+        fail("ordinal base %d, not 1" % exports.struct.Base)
+    listed = [(e.name, e.ordinal) for e in exports.symbols]
+    if listed != [(b"LaunchPDF", 1)]:
+        fail("the exports are %s, not LaunchPDF alone at ordinal 1" % listed)
+    if getattr(pe, "DIRECTORY_ENTRY_TLS", None) is not None:
+        fail("a TLS directory")
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0")
+        if any(name.startswith(unwanted) for unwanted in UNWANTED_SECTIONS):
+            fail("a %s section" % name.decode())
+    if pe.OPTIONAL_HEADER.Subsystem != IMAGE_SUBSYSTEM_WINDOWS_GUI:
+        fail("subsystem %d, not Windows GUI" % pe.OPTIONAL_HEADER.Subsystem)
+    budget = int(facts()["dll_budget_" + arch])
+    if size > budget:
+        fail("zeruviva.dll is %d bytes, over its budget of %d" % (size, budget))
 
 
 def check_sections(pe):
@@ -446,15 +484,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--arch", choices=["x86", "x64", "arm64"])
     parser.add_argument("--kind", choices=["dll", "exe"])
-    parser.add_argument("--readobj-suffix", default="-16")
     parser.add_argument("image", nargs="?")
     if "--table" in sys.argv:
         sys.stdout.write(table())
         return 0
     args = parser.parse_args()
-    suffix = args.readobj_suffix
-    objdump, symbolizer, pdbutil = ("llvm-objdump" + suffix, "llvm-symbolizer" + suffix,
-                                    "llvm-pdbutil" + suffix)
+    objdump, symbolizer, pdbutil = "llvm-objdump-16", "llvm-symbolizer-16", "llvm-pdbutil-16"
 
     # The image and its PDB alone, in a folder of their own: nothing else to resolve from.
     folder = tempfile.mkdtemp()
@@ -474,7 +509,10 @@ def main():
         base = pe.OPTIONAL_HEADER.ImageBase
         summary = "%s %s: GUARD_CF" % (os.path.basename(image), args.arch)
         if args.kind == "dll":
-            exports = {e.name.decode(): e.address for e in pe.DIRECTORY_ENTRY_EXPORT.symbols if e.name}
+            check_library(pe, args.arch, os.path.getsize(image))
+            directory = getattr(pe, "DIRECTORY_ENTRY_EXPORT", None)
+            symbols = directory.symbols if directory is not None else []
+            exports = {e.name.decode(): e.address for e in symbols if e.name}
             main_rva, main_name, main_file = exports.get("LaunchPDF"), "LaunchPDF", "launcher\\LaunchPDF.cpp"
             if config is not None:
                 listed = set(guard_functions(pe, config, flags))
