@@ -1,8 +1,8 @@
 # ZERUVIVA_SYSTEM_DLLS: the system DLLs zeruviva.dll links against, the only ones it may
 # import (kernel32, user32, ...), and ZERUVIVA_PROGRAM_DLLS, the ones launchpdf.exe and the
-# test programs may import besides. Both are read from tests/wine/dll-facts, where the
+# test programs may import besides. Both are read from release/dll-facts, where the
 # binary gate and bench/run read them too. Included by the toolchain files and the project.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../tests/wine/dll-facts zeruviva_dll_facts
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../release/dll-facts zeruviva_dll_facts
   REGEX "^(dll|program)_system_imports=")
 foreach(line ${zeruviva_dll_facts})
   string(REGEX REPLACE "^(dll|program)_system_imports=\"(.*)\"$" "\\1;\\2" fact "${line}")

@@ -9,7 +9,7 @@
 
 #include "zeruviva.h"
 #include "path/FilePath.h"
-#include "tests/cases/Messages.h"
+#include "tests/support/Messages.h"
 #include "tests/support/HostSeam.h"
 #include "tests/support/TempDirectory.h"
 #include "text/String.h"

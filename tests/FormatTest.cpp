@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/cases/Messages.h"
+#include "tests/support/Messages.h"
 #include "tests/support/HostSeam.h"
 #include "tests/support/EstimateOf.h"
 #include "text/String.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/cases/CallChecks.h"
-#include "tests/cases/ExplainCheck.h"
-#include "tests/cases/LaunchCases.h"
-#include "tests/cases/Messages.h"
+#include "tests/support/CallChecks.h"
+#include "tests/support/ExplainCheck.h"
+#include "tests/support/LaunchCases.h"
+#include "tests/support/Messages.h"
 #include "tests/support/EstimateOf.h"
 #include "tests/support/HostSeam.h"
 #include "tests/support/TempDirectory.h"

@@ -1,6 +1,6 @@
 // DllCallTest: the real DLL called as hosts call it: sequences, the COM apartments a host
 // thread can be in, hostile input. The export's ordinal, load and unload cycles and many
-// threads at once are zeruviva-check.exe's (tools/check), on every architecture.
+// threads at once are zeruviva-check.exe's (programs/check), on every architecture.
 #include <windows.h>
 #include <imagehlp.h>
 #include <objbase.h>
@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/cases/ExplainCheck.h"
-#include "tests/cases/LaunchCases.h"
-#include "tests/cases/Messages.h"
+#include "tests/support/ExplainCheck.h"
+#include "tests/support/LaunchCases.h"
+#include "tests/support/Messages.h"
 #include "tests/wine/DllHost.h"
 
 namespace dlltest {

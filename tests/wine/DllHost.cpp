@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/cases/CallChecks.h"
-#include "tests/cases/ExplainCheck.h"
-#include "tests/cases/LaunchCases.h"
-#include "tests/cases/Messages.h"
-#include "tests/cases/RowFixture.h"
-#include "tools/check/ImportSlots.h"
+#include "tests/support/CallChecks.h"
+#include "tests/support/ExplainCheck.h"
+#include "tests/support/LaunchCases.h"
+#include "tests/support/Messages.h"
+#include "programs/cases/RowFixture.h"
+#include "programs/kit/ImportSlots.h"
 #include "zeruviva.h"
 
 namespace dlltest {

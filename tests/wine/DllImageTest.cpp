@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/cases/ExplainCheck.h"
-#include "tests/cases/LaunchCases.h"
-#include "tests/cases/Messages.h"
+#include "tests/support/ExplainCheck.h"
+#include "tests/support/LaunchCases.h"
+#include "tests/support/Messages.h"
 #include "tests/wine/DllHost.h"
 
 namespace dlltest {

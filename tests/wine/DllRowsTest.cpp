@@ -1,7 +1,7 @@
 // DllRowsTest: what only a C++ runner of the call-case table sees, row by row, against the
 // real DLL under Wine: the call made with its effect on the registers measured, and
 // --explain, which runs the same decision statically linked, saying what the DLL did. What
-// each row must come to is checked by zeruviva-check.exe (tools/check), on every
+// each row must come to is checked by zeruviva-check.exe (programs/check), on every
 // architecture.
 #include <windows.h>
 
@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/cases/ExplainCheck.h"
-#include "tests/cases/LaunchCases.h"
-#include "tests/cases/RowFixture.h"
+#include "tests/support/ExplainCheck.h"
+#include "tests/support/LaunchCases.h"
+#include "programs/cases/RowFixture.h"
 #include "tests/wine/DllHost.h"
 
 namespace dlltest {
@@ -40,7 +40,7 @@ TEST_P(LaunchCaseTest, IsCalledCleanlyAndExplainedAsDone) {
 INSTANTIATE_TEST_SUITE_P(Rows, LaunchCaseTest,
                          ::testing::ValuesIn(zeruviva::testkit::LaunchCasesHere()));
 
-// A run meant for a code page (tests/wine/wine-run.sh --code-page) that got another would
+// A run meant for a code page (tools/wine-run.sh --code-page) that got another would
 // leave that code page's rows out unseen.
 TEST(CodePageTest, IsTheOneTheRunAsksFor) {
     const char* const asked = std::getenv("ZERUVIVA_CODE_PAGE");

@@ -18,8 +18,8 @@
 #include <windows.h>
 
 #include "host/runtime/DefaultCookie.h"
-#include "tools/check/ImportSlots.h"
-#include "tools/check/Text.h"
+#include "programs/kit/ImportSlots.h"
+#include "programs/kit/Text.h"
 #include "zeruviva.h"
 
 /* The platform's default cookie value, the one the loader replaces. */

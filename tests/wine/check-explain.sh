@@ -7,7 +7,7 @@
 set -euo pipefail
 prefix=$1 arch=$2 launchpdf=$3 viewer=$4
 here=$(cd "$(dirname "$0")" && pwd)
-run() { bash "$here/wine-run.sh" "$prefix" "$arch" "$@"; }
+run() { bash "$here/../../tools/wine-run.sh" "$prefix" "$arch" "$@"; }
 fail() { echo "FAIL: $*"; cat "$out"; exit 1; }
 out=$(mktemp)
 seen=$(mktemp)  # every explanation, for the docs' quotes

@@ -2,7 +2,7 @@
 # `cmake --install` puts what a host's build needs in place: the DLL, its import libraries
 # for mingw and for the Microsoft toolchain, the module definition and the public header,
 # launchpdf.exe with the licence notices of what it links, and the PDBs (under symbols/,
-# which tools/make-release packs into an archive of their own).
+# which release/make-release packs into an archive of their own).
 set -euo pipefail
 build=$1
 dest=$(mktemp -d)

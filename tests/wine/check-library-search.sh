@@ -9,7 +9,7 @@ prefix=$1
 arch=$2
 launchpdf=$3
 dll=$4
-run=(bash "$(dirname "$0")/wine-run.sh" "$prefix" "$arch")
+run=(bash "$(dirname "$0")/../../tools/wine-run.sh" "$prefix" "$arch")
 fail() { echo "FAIL: $*"; exit 1; }
 
 work=$(mktemp -d)

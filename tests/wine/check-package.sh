@@ -18,4 +18,4 @@ cmake --preset "$preset" -S "$here/../package" -B "$work/consumer" \
   -Dzeruviva_DIR="$work/installed/lib/cmake/zeruviva" > /dev/null
 cmake --build "$work/consumer" > /dev/null
 cp "$work/installed/bin/zeruviva.dll" "$work/consumer/"
-bash "$here/wine-run.sh" "$prefix" "$arch" "$work/consumer/consumer.exe" guide.pdf
+bash "$here/../../tools/wine-run.sh" "$prefix" "$arch" "$work/consumer/consumer.exe" guide.pdf

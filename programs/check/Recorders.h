@@ -1,0 +1,39 @@
+/* Recorders: what zeruviva-check puts into the DLL's import slots. The message box and the
+ * shell request are recorded, never shown or carried out; the settings lookup reads the
+ * runner's own settings file through the real profile API; the C runtime's heap pair goes
+ * to the checked heap (CheckedHeap.h). */
+#ifndef ZERUVIVA_TOOLS_CHECK_RECORDERS_H
+#define ZERUVIVA_TOOLS_CHECK_RECORDERS_H
+
+#include <windows.h>
+
+#include "programs/kit/Text.h"
+
+/* What the recorders saw since ForgetCalls; they may be called from many threads. */
+typedef struct {
+    CRITICAL_SECTION lock;
+    int boxes;
+    int shells;
+    Text seen;         /* the last box's text, or the last file the shell was asked to open */
+    int seenWell;      /* every argument of the last request but the texts as they must be */
+    int settingsAsked; /* lookups of the settings file */
+    int settingsWell;  /* each of them asked for "tavo.ini" */
+    /* When set, every request's file and every box's text is compared with these, and
+     * `wrong` counts those that differ. */
+    const char* expectedFile;
+    const char* expectedText;
+    int wrong;
+} Calls;
+extern Calls g_calls;
+
+void StartRecording(void);
+void ForgetCalls(void);
+/* The settings file the lookups read instead of the Windows directory's; null: the
+ * Windows directory's own, as the DLL asks (--system). */
+void ReadSettingsFrom(const char* path);
+
+/* Loads the DLL at `path` and puts the recorders into its slots; null when it does not
+ * load or lacks one of the slots. */
+HMODULE LoadRecorded(const char* path);
+
+#endif /* ZERUVIVA_TOOLS_CHECK_RECORDERS_H */

@@ -1,0 +1,116 @@
+/* Report: the lines, the closing count and the JSON form (Report.h). */
+#include "programs/kit/Report.h"
+
+#include <windows.h>
+
+#include "programs/kit/Text.h"
+
+static unsigned long g_counts[3];
+static int g_json;
+static Text g_checks; /* the JSON form's entries, written at the end */
+static CRITICAL_SECTION* g_lock;
+
+void Say(const char* text) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, (DWORD)Length(text), &written, NULL);
+}
+
+void ReportAsJson(void) { g_json = 1; }
+
+/* A JSON string: control characters, quotes and backslashes escaped; a byte that does not
+ * begin a well-formed UTF-8 sequence as the code point of that byte. */
+static void PutJson(Text* t, const char* text) {
+    const unsigned char* p = (const unsigned char*)(text != NULL ? text : "");
+    PutText(t, "\"");
+    while (*p != 0) {
+        int trail = *p >= 0xF0 && *p <= 0xF4 ? 3 : *p >= 0xE0 ? 2 : *p >= 0xC2 ? 1 : 0;
+        int i, whole = 1;
+        if (*p < 0x80) {
+            if (*p == '"' || *p == '\\') {
+                Put(t, "\\", 1);
+                Put(t, (const char*)p, 1);
+            } else if (*p < 0x20) {
+                PutText(t, "\\u00");
+                Put(t, &"0123456789abcdef"[*p >> 4], 1);
+                Put(t, &"0123456789abcdef"[*p & 15], 1);
+            } else {
+                Put(t, (const char*)p, 1);
+            }
+            ++p;
+            continue;
+        }
+        for (i = 1; i <= trail && whole; ++i) whole = (p[i] & 0xC0) == 0x80;
+        if (trail > 0 && whole) {
+            Put(t, (const char*)p, (size_t)trail + 1);
+            p += trail + 1;
+        } else {
+            PutText(t, "\\u00");
+            Put(t, &"0123456789abcdef"[*p >> 4], 1);
+            Put(t, &"0123456789abcdef"[*p & 15], 1);
+            ++p;
+        }
+    }
+    PutText(t, "\"");
+}
+
+void Report(CheckResult result, const char* what, const char* detail) {
+    static const char* const kWords[] = {"passed", "failed", "skipped"};
+    static const char* const kMarks[] = {"passed   ", "FAILED   ", "skipped  "};
+    static CRITICAL_SECTION lock;
+    Text line = {NULL, 0, 0};
+    if (g_lock == NULL) {
+        InitializeCriticalSection(&lock);
+        g_lock = &lock;
+    }
+    EnterCriticalSection(g_lock);
+    ++g_counts[result];
+    if (g_json) {
+        PutText(&g_checks, g_checks.length == 0 ? "\n    {\"check\": " : ",\n    {\"check\": ");
+        PutJson(&g_checks, what);
+        PutText(&g_checks, ", \"result\": \"");
+        PutText(&g_checks, kWords[result]);
+        PutText(&g_checks, "\", \"detail\": ");
+        PutJson(&g_checks, detail);
+        PutText(&g_checks, "}");
+    } else {
+        PutText(&line, kMarks[result]);
+        PutText(&line, what);
+        if (detail != NULL && detail[0] != 0) {
+            PutText(&line, ": ");
+            PutText(&line, detail);
+        }
+        PutText(&line, "\r\n");
+        Say(line.text);
+        Drop(&line);
+    }
+    LeaveCriticalSection(g_lock);
+}
+
+void Check(int ok, const char* what, const char* detail) {
+    Report(ok ? kPassed : kFailed, what, detail);
+}
+
+unsigned long ReportEnd(void) {
+    Text out = {NULL, 0, 0};
+    if (g_json) {
+        PutText(&out, "{\n  \"checks\": [");
+        if (g_checks.length > 0) PutText(&out, g_checks.text);
+        PutText(&out, "\n  ],\n  \"passed\": ");
+        PutNumber(&out, g_counts[kPassed]);
+        PutText(&out, ",\n  \"failed\": ");
+        PutNumber(&out, g_counts[kFailed]);
+        PutText(&out, ",\n  \"skipped\": ");
+        PutNumber(&out, g_counts[kSkipped]);
+        PutText(&out, "\n}\n");
+    } else {
+        PutNumber(&out, g_counts[kPassed]);
+        PutText(&out, " passed, ");
+        PutNumber(&out, g_counts[kFailed]);
+        PutText(&out, " failed, ");
+        PutNumber(&out, g_counts[kSkipped]);
+        PutText(&out, " skipped\r\n");
+    }
+    Say(out.text);
+    Drop(&out);
+    return g_counts[kFailed];
+}

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the test run's own prefix, 32-bit (win32), 64-bit
+# (win64) or ARM64 (arm64: Debian's Wine for arm64, unpacked by tools/install-deps and run
+# through qemu-user-static).
+#
+#   wine-run.sh PREFIX ARCH --fresh                      make the prefix anew
+#   wine-run.sh PREFIX ARCH --stop                       end this prefix's Wine server
+#   wine-run.sh PREFIX ARCH [--register-viewer EXE] [--in DIR] PROGRAM [ARGS...]
+#
+# With --code-page N right after ARCH (932 or 936) every step runs in the Unix locale whose
+# ANSI code page Wine makes N (ja_JP.UTF-8, zh_CN.UTF-8), compiled with --fresh beside the
+# prefix: the prefix takes its code page from that locale at wineboot and after. The program
+# finds the code page it was meant to run in in ZERUVIVA_CODE_PAGE.
+#
+# --register-viewer makes EXE the program the shell opens ".pdf" documents with. PROGRAM
+# runs in its own folder, or with --in in DIR.
+# The browser bridge is off, so nothing the shell starts leaves the prefix, and without
+# DISPLAY a message box returns at once instead of waiting for a click.
+set -euo pipefail
+prefix=$1
+arch=$2
+shift 2
+locale=
+if [ "${1:-}" = --code-page ]; then
+  case "$2" in
+    932) locale=ja_JP ;;
+    936) locale=zh_CN ;;
+    *) echo "wine-run.sh: no locale known for code page $2" >&2; exit 2 ;;
+  esac
+  export ZERUVIVA_CODE_PAGE=$2
+  shift 2
+  locales=$prefix-locales
+  # Exported once the locale is there: bash itself complains of one it cannot load.
+  if [ "${1:-}" != --fresh ]; then export LOCPATH=$locales LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 2> /dev/null; fi
+fi
+export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+wine=wine
+wineserver=wineserver
+if [ "$arch" = arm64 ]; then
+  source "$(dirname "$0")/wine-arm64.env"
+  [ -x "$wine_arm64_loader" ] || { echo "wine-run.sh: no Wine for arm64 at $wine_arm64_root (tools/install-deps arm64)" >&2; exit 1; }
+  export WINEARCH=win64 WINELOADER=$wine_arm64_loader WINESERVER=$wine_arm64_server
+  wine=$wine_arm64_loader
+  wineserver=$wine_arm64_server
+fi
+
+case "${1:-}" in
+  --fresh)
+    if [ -d "$prefix" ]; then "$wineserver" -k 2>/dev/null || true; rm -rf "$prefix"; fi
+    if [ -n "$locale" ]; then
+      rm -rf "$locales" && mkdir -p "$locales"
+      localedef -i "$locale" -f UTF-8 "$locales/$locale.UTF-8" ||
+        { echo "wine-run.sh: localedef could not compile $locale.UTF-8 (Debian's locales)" >&2; exit 1; }
+      export LOCPATH=$locales LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 2> /dev/null
+    fi
+    "$wine" wineboot -i > /dev/null 2>&1
+    "$wineserver" -w
+    test -f "$prefix/system.reg" && echo "fresh prefix at $prefix"
+    exit 0 ;;
+  --stop)
+    [ -d "$prefix" ] && "$wineserver" -k 2>/dev/null || true
+    exit 0 ;;
+  --register-viewer)
+    viewer=$("$wine" winepath -w "$2")
+    "$wine" reg add 'HKCR\.pdf' /ve /d ZvTest.Document /f > /dev/null
+    "$wine" reg add 'HKCR\ZvTest.Document\shell\open\command' /ve /d "\"$viewer\" \"%1\"" /f > /dev/null
+    shift 2 ;;
+esac
+
+if [ "${1:-}" = --in ]; then
+  cd "$2"
+  shift 2
+else
+  cd "$(dirname "$1")"
+fi
+exec "$wine" "$@"
