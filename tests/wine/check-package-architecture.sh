@@ -3,7 +3,9 @@
 # build, it is found by a host project of the same architecture and refused, with its
 # message, by the host projects of the others (x64 and ARM64 pointers are the same size, so
 # the version file alone cannot tell them apart), whether the host's toolchain file names
-# the processor or not.
+# the processor or not; and so with the toolchain files a host author writes
+# (tests/package/toolchain-*.cmake: mingw-w64's GCC, clang for aarch64 mingw-w64, clang-cl),
+# none of which makes CMake's compiler checks compile only, in a C and in a C++ project.
 #
 #   check-package-architecture.sh BUILD_DIR PRESET
 set -euo pipefail
@@ -41,4 +43,36 @@ for other in windows windows64 windows-arm64; do
     fi
   done
 done
-echo "the $preset package is found by its own architecture and refused by the others, with a toolchain file that names the processor and with one that does not"
+# A host author's toolchain file is named after the architecture it builds for. Those that
+# cannot link a program here (no ARM64 C runtime, no Windows SDK for clang-cl) have CMake's
+# own compiler check skipped, as they would pass it where their libraries are; the rest
+# build the host against the package too.
+declare -A own=([windows]=x86 [windows64]=x64 [windows-arm64]=arm64)
+for file in "$here"/../package/toolchain-*-{x86,x64,arm64}.cmake; do
+  name=$(basename "$file" .cmake)
+  arch=${name##*-}
+  for language in C CXX; do
+    options=(-DCONSUMER_LANGUAGE=$language)
+    case "$name" in
+      toolchain-mingw-gcc-*) links=yes ;;
+      *) links=no options+=(-DCMAKE_${language}_COMPILER_WORKS=ON) ;;
+    esac
+    dir=$work/user-$name-$language
+    set +e
+    out=$(cmake -S "$here/../package" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$file" "${options[@]}" \
+      -Dzeruviva_DIR="$work/installed/lib/cmake/zeruviva" 2>&1)
+    status=$?
+    set -e
+    what="a $language host of $name"
+    if [ "$arch" = "${own[$preset]}" ]; then
+      [ "$status" -eq 0 ] || fail "$what does not take its own package: $out"
+      if [ "$links" = yes ]; then
+        out=$(cmake --build "$dir" 2>&1) || fail "$what does not link against its package: $out"
+      fi
+    else
+      [ "$status" -ne 0 ] && grep -qE "zeruviva package is for ${own[$preset]} Windows; the project builds for $arch|[0-9]+bit" <<< "$out" ||
+        fail "the $preset package is not refused by $what, with its message: $out"
+    fi
+  done
+done
+echo "the $preset package is found by its own architecture and refused by the others, with a toolchain file that names the processor, with one that does not, and with a host author's own, in C and in C++"
