@@ -32,8 +32,9 @@ mkdir -p "$rows/manuals/sub"
 printf '%%PDF-1.4\n' > "$rows/manuals/guide.pdf"
 library=$(dirname "$launchpdf")/libzeruviva.so
 platform=${rows//\//\\}
-placeholders() {  # the row's own paths as {W}, {P} and {L}, in JSON's escaping too
-  local t=$1
+placeholders() {  # the row's own paths as {W}, {P} and {L}, in JSON's escaping too, and
+  local t=$1        # the four-part version of the build as {V}
+  t=${t//"$version.0"/"{V}"}
   t=${t//"${platform//\\/\\\\}"/"{W}"}
   t=${t//"$platform"/"{W}"}
   t=${t//"$rows"/"{P}"}

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# An installer made with wixl, as docs/hosts.md says to author it, lets Windows Installer's
-# versioning rules keep the newest zeruviva.dll: wixl leaves the File table's Version empty
-# (an unversioned file, which any later package overwrites), and msibuild sets it to the
-# DLL's file version. Three hosts' packages install the one shared DLL in turn, each a copy
-# of this build's with its own file version: 1.0.1 replaces 1.0.0, and 0.9.0 must not
-# replace 1.0.1. In a Wine prefix of its own, made fresh.
+# An installer made as docs/hosts.md says to author it lets the newest zeruviva.dll stay:
+# - msi: made with wixl, which leaves the File table's Version empty (an unversioned file,
+#   which any later package overwrites), and msibuild, which sets it to the DLL's file
+#   version; installed with Wine's msiexec;
+# - nsis: made with makensis, whose Library.nsh InstallLib compares the file versions.
+# Hosts' installers install the one shared DLL in turn, each a copy of this build's with a
+# version of its own, but for this build's DLL itself: 1.0.0, then 1.0.1, which replaces it,
+# then this build's (VERSION), which replaces that, then 0.9.0, which must not replace it.
+# In a Wine prefix of its own, made fresh.
 #
-#   check-installer-version.sh DLL PYTHON
+#   check-installer-version.sh DLL PYTHON VERSION msi|nsis
 set -euo pipefail
-dll=$1 python=$2
+dll=$1 python=$2 version=$3 kind=$4
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
@@ -33,10 +36,8 @@ PY
 }
 
 # Each host's package: a product of its own, the DLL in one shared component.
-package() {  # package VERSION
+msi_package() {  # msi_package VERSION
   local version=$1
-  mkdir -p "$work/$version"
-  file_version "$dll" "$work/$version/zeruviva.dll" "$version"
   cat > "$work/$version/host.wxs" << WXS
 <?xml version="1.0" encoding="utf-8"?>
 <Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
@@ -57,22 +58,59 @@ package() {  # package VERSION
   </Product>
 </Wix>
 WXS
-  (cd "$work/$version" && wixl -o host.msi host.wxs)
+  (cd "$work/$version" && wixl -o host.msi host.wxs > /dev/null)
   local stamped
   stamped=$(file_version "$work/$version/zeruviva.dll")
   msibuild "$work/$version/host.msi" -q "UPDATE \`File\` SET \`Version\` = '$stamped' WHERE \`File\` = 'zeruviva.dll'"
+  run=(msiexec /i "$work/$version/host.msi" /qn)
+}
+
+# Each host's installer: the DLL installed as a shared library by InstallLib, which upgrades
+# it only with a newer file version.
+nsis_package() {  # nsis_package VERSION
+  local version=$1
+  cat > "$work/$version/host.nsi" << NSI
+Unicode true
+Name "Host $version"
+OutFile host.exe
+InstallDir "\$PROGRAMFILES\Host"
+RequestExecutionLevel admin
+!include Library.nsh
+Section
+  SetOutPath "\$INSTDIR"
+  !insertmacro InstallLib DLL SHARED NOREBOOT_NOTPROTECTED zeruviva.dll "\$INSTDIR\zeruviva.dll" "\$INSTDIR"
+SectionEnd
+NSI
+  (cd "$work/$version" && makensis -V2 host.nsi > /dev/null)
+  run=("$work/$version/host.exe" /S)
+}
+
+# The installer of VERSION, for a copy of the DLL with that version ("this": the DLL itself).
+installer() {  # installer VERSION: the command line that runs it in run
+  local version=$1
+  mkdir -p "$work/$version"
+  if [ "$version" = this ]; then
+    cp "$dll" "$work/$version/zeruviva.dll"
+  else
+    file_version "$dll" "$work/$version/zeruviva.dll" "$version"
+  fi
+  "${kind}_package" "$version"
 }
 
 installed() { file_version "$WINEPREFIX/drive_c/Program Files/Host/zeruviva.dll"; }
 
+[ "$(file_version "$dll")" = "$version.0" ] || fail "the DLL says $(file_version "$dll"), the build $version"
 wineboot -i > /dev/null 2>&1
-for version in 1.0.0 1.0.1 0.9.0; do
-  package "$version"
-  wine msiexec /i "$work/$version/host.msi" /qn > /dev/null 2>&1 || fail "the $version package did not install"
+for each in 1.0.0 1.0.1 this 0.9.0; do
+  installer "$each"
+  wine "${run[@]}" > /dev/null 2>&1 || fail "the $each $kind installer did not install"
   wineserver -w
-  case $version in
-    1.0.0|1.0.1) [ "$(installed)" = "$version.0" ] || fail "after the $version package the DLL is $(installed)" ;;
-    0.9.0) [ "$(installed)" = 1.0.1.0 ] || fail "the 0.9.0 package replaced the 1.0.1 DLL: it is $(installed)" ;;
+  case $each in
+    1.0.0|1.0.1) [ "$(installed)" = "$each.0" ] || fail "after the $each $kind installer the DLL is $(installed)" ;;
+    this) cmp -s "$dll" "$WINEPREFIX/drive_c/Program Files/Host/zeruviva.dll" ||
+      fail "the $version $kind installer did not replace the 1.0.1 DLL: it is $(installed)" ;;
+    0.9.0) cmp -s "$dll" "$WINEPREFIX/drive_c/Program Files/Host/zeruviva.dll" ||
+      fail "the 0.9.0 $kind installer replaced the $version DLL: it is $(installed)" ;;
   esac
 done
-echo "wixl packages with the File table's version: 1.0.1 replaced 1.0.0, 0.9.0 left 1.0.1 in place"
+echo "$kind installers keep the newest DLL: 1.0.1 replaced 1.0.0, $version replaced 1.0.1, 0.9.0 left $version in place"
