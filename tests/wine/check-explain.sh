@@ -43,7 +43,7 @@ grep -qF 'which is not this version: a host may act otherwise' "$out" || fail "a
 # Beside a zeruviva.dll that a host cannot load, each cause is its own exit code; a DLL that
 # differs only in the fourth part of its version is another version.
 dll=$(dirname "$launchpdf")/zeruviva.dll
-patch() {  # patch FILE WHAT: the PE's machine made ARM64's (or x64's on ARM64), or the version 1.0.0.7
+patch() {  # patch FILE WHAT: the PE's machine made ARM64's (or x64's on ARM64), or the version's fourth part 7
   python3 - "$1" "$2" <<'PY'
 import struct, sys
 path, what = sys.argv[1], sys.argv[2]
@@ -79,7 +79,7 @@ patch "$other/zeruviva.dll" machine
 beside 7 "zeruviva.dll, which is built for"
 cp "$dll" "$other/zeruviva.dll"
 patch "$other/zeruviva.dll" version
-beside 1 ", version 1.0.0.7, which is not this version: a host may act otherwise"
+beside 1 ", version ${version%.*}.7, which is not this version: a host may act otherwise"
 rm -rf "$other"
 # An explanation that cannot be written is not one.
 set +e
