@@ -32,14 +32,15 @@ mkdir -p "$rows/manuals/sub"
 printf '%%PDF-1.4\n' > "$rows/manuals/guide.pdf"
 library=$(dirname "$launchpdf")/libzeruviva.so
 platform=${rows//\//\\}
-placeholders() {  # the row's own paths as {W}, {P} and {L}, in JSON's escaping too, and
-  local t=$1        # the four-part version of the build as {V}
+placeholders() {  # the row's own paths as {W}, {P} and {L}, in JSON's escaping too, the
+  local t=$1        # four-part version of the build as {V}, and the build as {B}
   t=${t//"$version.0"/"{V}"}
   t=${t//"${platform//\\/\\\\}"/"{W}"}
   t=${t//"$platform"/"{W}"}
   t=${t//"$rows"/"{P}"}
   t=${t//"$library"/"{L}"}
-  printf '%s\n' "$t"
+  # The build is the commit the tree was configured from.
+  printf '%s\n' "$t" | sed 's/^\({"version":"[^"]*","build":"\)[^"]*"/\1{B}"/'
 }
 check_row() {  # check_row SETTINGS NAME CODE EXPECTED
   rm -f "$rows/tavo.ini"
@@ -134,6 +135,18 @@ closed=$?
 set -e
 [ "$full" -eq 9 ] || fail "--explain into a full device: exit $full, not 9"
 [ "$closed" -eq 9 ] || fail "--explain into a closed output: exit $closed, not 9"
+# A pipe whose reader has gone, as the process is started by a shell (SIGPIPE not ignored).
+set +e
+python3 - "$launchpdf" "$examples" <<'PY'
+import os, subprocess, sys
+read, write = os.pipe()
+os.close(read)
+sys.exit(subprocess.call([sys.argv[1], '--explain', 'sample.pdf'], stdout=write,
+                         stderr=subprocess.DEVNULL, cwd=sys.argv[2], restore_signals=True))
+PY
+gone=$?
+set -e
+[ "$gone" -eq 9 ] || fail "--explain into a pipe without a reader: exit $gone, not 9"
 
 # The command line: options before the name, -- ends them, help three ways.
 for help in -h --help /?; do

@@ -36,6 +36,7 @@ constexpr int kNoLibrary = 6;
 constexpr int kLibraryOfAnotherProcessor = 7;
 constexpr int kNotALibrary = 8;
 constexpr int kOutputFailed = 9;
+constexpr int kLibraryUnusable = 10;
 constexpr int kUsage = 64;
 constexpr ExitCode kExitCodes[] = {
     {kWouldOpen, "would open: the shell is asked to open the manual"},
@@ -48,13 +49,17 @@ constexpr ExitCode kExitCodes[] = {
      "the associated application is not there, or the path ends in a separator"},
     {kOutOfMemory, "nothing at all: the process ran out of memory on the way"},
     {kRunsProgram,
-     "the shell is asked, and runs the file itself: a program type (.exe, .bat, .cmd or .com)"},
+     "the shell is asked, and runs the file itself: a type the platform runs as a program, such "
+     "as .exe or .bat"},
     {kNoLibrary, "no library beside launchpdf: a host there cannot load it"},
     {kLibraryOfAnotherProcessor,
      "the library beside launchpdf is built for another processor: a host like launchpdf cannot "
      "load it"},
     {kNotALibrary, "the file beside launchpdf in the library's place is not a library"},
     {kOutputFailed, "the explanation could not be written: standard output is full or closed"},
+    {kLibraryUnusable,
+     "the library beside launchpdf does not load, or has no LaunchPDF by name or by ordinal: a "
+     "host here cannot call it"},
     {kUsage, "a usage error"},
 };
 
@@ -76,6 +81,8 @@ struct ToolFacts {
     Library library;
     std::string settingsFile;
     FileKind settingsKind = FileKind::kMissing;
+    std::string settingsUnreadable;  // why the file cannot be read, when it cannot
+    std::string settingsMapping;     // the registry key the section is mapped to, or ""
     std::string virtualStore;
     std::string currentDirectory;
     Missing missing;    // when the setting is missing

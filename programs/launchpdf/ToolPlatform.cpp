@@ -3,14 +3,18 @@
 // The structure of this file:
 //   1. the platform's own answers, from ToolPlatform_win32.inc or ToolPlatform_posix.inc;
 //   2. why a setting is missing, from the platform's section queries;
-//   3. the shell's answer: what every platform's shell does with a path that ends in a
-//      separator;
+//   3. the shell's answer: what every platform's shell does with a path whose last
+//      character is a separator;
 //   4. the library beside the program: its image header read byte by byte (PE on Windows,
-//      ELF natively), and its version.
+//      ELF natively), its version and build, then loaded as a host loads it.
 #include "programs/launchpdf/ToolPlatform.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+
+#include "text/AnsiCharacters.h"
+#include "zeruviva.h"
 
 namespace zeruviva {
 namespace explain {
@@ -33,17 +37,32 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// The types the Windows shell runs as programs when asked to open them.
-[[maybe_unused]] bool IsProgramType(const std::string& extension) {
-    for (const char* type : {".exe", ".bat", ".cmd", ".com"}) {
-        if (SameIgnoringCase(extension, type)) return true;
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Where the last separator of `path` is, read a character at a time: the second byte of a
+// double-byte character may be 0x5C and is none.
+std::size_t LastSeparator(const std::string& path) {
+    std::size_t last = std::string::npos;
+    for (std::size_t at = 0; at < path.size();
+         at += static_cast<std::size_t>(CharacterLength(path.c_str() + at))) {
+        if (IsSeparator(path[at])) last = at;
     }
-    return false;
+    return last;
 }
 
 }  // namespace
 
-const char kProgramTypes[] = ".exe, .bat, .cmd and .com";
+const char kOwnBuild[] = ZERUVIVA_BUILD;
+
+std::string ExtensionOf(const std::string& path) {
+    const std::size_t slash = LastSeparator(path);
+    std::size_t dot = std::string::npos;
+    for (std::size_t at = slash == std::string::npos ? 0 : slash + 1; at < path.size();
+         at += static_cast<std::size_t>(CharacterLength(path.c_str() + at))) {
+        if (path[at] == '.') dot = at;
+    }
+    return dot == std::string::npos ? std::string() : path.substr(dot);
+}
 
 }  // namespace explain
 }  // namespace zeruviva
@@ -93,7 +112,9 @@ Missing WhyMissing(const char* file, FileKind kind, const char* section, const c
 
 ShellAnswer AskTheShell(const std::string& platformPath, const char* verb) {
     ShellAnswer answer;
-    if (!platformPath.empty() && (platformPath.back() == '\\' || platformPath.back() == '/')) {
+    const std::int32_t last =
+        LastCharacterStart(platformPath.c_str(), static_cast<std::int32_t>(platformPath.size()));
+    if (last >= 0 && IsSeparator(platformPath[static_cast<std::size_t>(last)])) {
         answer.outcome = ShellOutcome::kNoFile;
         return answer;
     }
@@ -194,6 +215,9 @@ std::string LibraryBeside() {
     return folder == std::string::npos ? "" : self.substr(0, folder + 1) + kLibraryName;
 }
 
+// The header says what the file is and for which processor; only the loader says whether
+// a host can load it (its imports, its entry point), and only the lookups whether it can
+// call LaunchPDF the two ways hosts bind it.
 Library CheckLibraryBeside() {
     Library library;
     library.path = LibraryBeside();
@@ -203,9 +227,26 @@ Library CheckLibraryBeside() {
     if (kind != FileKind::kFile || !ReadImage(Head(library.path), library.architecture)) {
         return library;
     }
-    library.state = library.architecture == OwnArchitecture() ? LibraryState::kLoads
-                                                              : LibraryState::kWrongArchitecture;
-    library.version = VersionOf(library.path);
+    VersionOf(library.path, library.version, library.build);
+    if (library.architecture != OwnArchitecture()) {
+        library.state = LibraryState::kWrongArchitecture;
+        return library;
+    }
+    void* loaded = LoadAsAHostDoes(library.path, library.failure);
+    if (loaded == nullptr) {
+        library.state = LibraryState::kDoesNotLoad;
+        return library;
+    }
+    const bool byName = ExportByName(loaded, "LaunchPDF") != nullptr;
+    const bool byOrdinal =
+        !kLibrariesHaveOrdinals || ExportByOrdinal(loaded, ZERUVIVA_LAUNCHPDF_ORDINAL) != nullptr;
+    Unload(loaded);
+    const std::string ordinal = "by ordinal " + std::to_string(ZERUVIVA_LAUNCHPDF_ORDINAL);
+    library.failure = !byName && !byOrdinal ? "by name or " + ordinal
+                      : !byName             ? std::string("by name")
+                      : !byOrdinal          ? ordinal
+                                            : "";
+    library.state = library.failure.empty() ? LibraryState::kLoads : LibraryState::kNoExport;
     return library;
 }
 

@@ -30,10 +30,12 @@ std::string VirtualStoreCopy(const std::string& settings);
 // section queries (the section names of the file, then the lines of the section).
 enum class MissingCause {
     kNoFile,               // no settings file where the lookup reads it
+    kUnreadable,           // the file is there, but the platform cannot read it
     kNoSection,            // no section of that name among the file's sections
     kEmptySection,         // the section is there, with no line the lookup reads
     kNoEquals,             // the key's line is there without '='
     kNoKey,                // the section has lines, none of them the key's
+    kNoMappedValue,        // the section is mapped to a registry key without the key's value
     kMarkedNotConfigured,  // the key is there: its value is the not-configured marker
 };
 struct Missing {
@@ -42,6 +44,19 @@ struct Missing {
     std::vector<std::string> notes;  // how the platform reads the file, where it surprises
 };
 Missing WhyMissing(const char* file, FileKind kind, const char* section, const char* key);
+
+// Why the platform cannot read the file `path` as the lookup opens it ("error 32 (...)"),
+// or "" when it can.
+std::string WhyUnreadable(const std::string& path);
+
+// The registry key that the platform's lookup reads in place of `section` of the settings
+// file `file` ("HKLM\SOFTWARE\Vendor\Help"), or "" when the section is not mapped.
+std::string SectionMapping(const char* file, const char* section);
+// Whether that key holds a value named `key`.
+bool MappingHasValue(const std::string& mapping, const char* key);
+
+// `text` in the letter case the platform folds names to, as its file system compares them.
+std::string FoldedCase(const std::string& text);
 
 // What the shell does when asked to "open" the file at `platformPath` (the path as the
 // platform resolves it).
@@ -58,32 +73,50 @@ struct ShellAnswer {
     std::string application;  // the program it starts, or would have started
 };
 ShellAnswer AskTheShell(const std::string& platformPath, const char* verb);
-// The types the shell runs as programs instead of opening them in an application, as one
-// text (".exe, .bat, .cmd and .com"), for the report and the help.
-extern const char kProgramTypes[];
+// The file's type: its last name from its last '.', read a character at a time; or "".
+std::string ExtensionOf(const std::string& path);
 
 // The library a host beside this program loads, by its full path ("" when this program's
 // own path is unknown), and whether it would load.
 std::string LibraryBeside();
 enum class LibraryState {
-    kLoads,              // a library of this program's architecture
+    kLoads,              // the loader takes it, and LaunchPDF is found by name and by ordinal
     kMissing,            // no file there
     kWrongArchitecture,  // a library built for another processor
     kNotALibrary,        // a file, but no library the loader takes
+    kDoesNotLoad,        // a library of this architecture that the loader refuses
+    kNoExport,           // loaded, but LaunchPDF is not found by name or by ordinal
 };
 struct Library {
     std::string path;
     LibraryState state = LibraryState::kMissing;
     std::string architecture;  // the file's, when it is an image: "x86", "x64", "arm64", ...
     std::string version;       // its version resource's four parts, or "" when it has none
+    std::string build;         // the build its version resource names, or "" when none
+    std::string failure;       // why the loader refused it, or which lookups found nothing
 };
 Library CheckLibraryBeside();
-// Whether a library has a version resource to compare with the linked library's.
+
+// The library at `path` loaded as a host loads it: by its full path, its own imports from
+// its folder and the system's alone; null with `error` set when the loader refuses it.
+void* LoadAsAHostDoes(const std::string& path, std::string& error);
+// LaunchPDF of a loaded library, looked up by name, or by its ordinal where the platform's
+// libraries have ordinals (null elsewhere); null when it is not there.
+void* ExportByName(void* library, const char* name);
+void* ExportByOrdinal(void* library, int ordinal);
+void Unload(void* library);
+// Whether the platform's libraries have ordinals and a version resource to compare with
+// the linked library's.
 #if defined(_WIN32)
+constexpr bool kLibrariesHaveOrdinals = true;
 constexpr bool kLibrariesHaveVersions = true;
 #else
+constexpr bool kLibrariesHaveOrdinals = false;
 constexpr bool kLibrariesHaveVersions = false;
 #endif
+// The build this program is: what a library's version resource names when it comes from
+// the same build.
+extern const char kOwnBuild[];
 // This program's own architecture, in the words of Library::architecture.
 const char* OwnArchitecture();
 

@@ -21,53 +21,19 @@
 #include <windows.h>
 
 namespace {
-
-// The folder of the library itself and System32 are the only places its own imports may
-// come from; Windows 7 without the update that brought these flags takes the plain load
-// of the full path.
-void* OpenLibrary(const std::string& given) {
-    if (given.empty()) return nullptr;
-    // --library's path may be relative: it names a file of the current directory, so made
-    // full here, as the search flags require.
-    std::string path(32768, '\0');
-    const DWORD length =
-        GetFullPathNameA(given.c_str(), static_cast<DWORD>(path.size()), &path[0], nullptr);
-    if (length == 0 || length >= path.size()) return nullptr;
-    path.resize(length);
-    HMODULE module = LoadLibraryExA(
-        path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
-        module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    }
-    return module;
-}
-
 // Takes the current directory out of the search of every later load in this process (the
 // shell's, while it looks up an association for --explain).
-void LeaveCurrentDirectoryOutOfTheSearch() { SetDllDirectoryA(""); }
-
-void* FindExport(void* library, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
-std::string LoadError() { return "error " + std::to_string(GetLastError()); }
+void PrepareTheProcess() { SetDllDirectoryA(""); }
 }  // namespace
 
 #else
-#include <dlfcn.h>
-#include <unistd.h>
+#include <csignal>
 
 namespace {
-
-void* OpenLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
-void LeaveCurrentDirectoryOutOfTheSearch() {}  // dlopen never searches it for a path with a '/'
-
-void* FindExport(void* library, const char* name) { return dlsym(library, name); }
-void CloseLibrary(void* library) { dlclose(library); }
-std::string LoadError() {
-    const char* error = dlerror();
-    return error != nullptr ? error : "unknown error";
-}
+// dlopen never searches the current directory for a path with a '/'. A reader that has
+// gone is a write that fails, told by exit code 9, not a signal that ends the process
+// with no word.
+void PrepareTheProcess() { std::signal(SIGPIPE, SIG_IGN); }
 }  // namespace
 #endif
 
@@ -117,7 +83,7 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    LeaveCurrentDirectoryOutOfTheSearch();
+    PrepareTheProcess();
     bool explain = false;
     bool json = false;
     const char* library = nullptr;
@@ -167,22 +133,24 @@ int main(int argc, char** argv) {
     // take one from the current directory, or from anywhere on PATH.
     const std::string path =
         library != nullptr ? std::string(library) : zeruviva::explain::LibraryBeside();
-    void* module = OpenLibrary(path);
+    std::string error;
+    void* module = zeruviva::explain::LoadAsAHostDoes(path, error);
     if (module == nullptr) {
-        std::fprintf(stderr, "launchpdf: cannot load %s: %s\n", path.c_str(), LoadError().c_str());
+        std::fprintf(stderr, "launchpdf: cannot load %s: %s\n", path.c_str(), error.c_str());
         return 1;
     }
     // The export is looked up by name, as a host binding does; the cast is the platform's way.
-    auto launch = reinterpret_cast<LaunchPDFFunction>(FindExport(module, "LaunchPDF"));
+    auto launch =
+        reinterpret_cast<LaunchPDFFunction>(zeruviva::explain::ExportByName(module, "LaunchPDF"));
     if (launch == nullptr) {
         std::fprintf(stderr, "launchpdf: %s has no LaunchPDF\n", path.c_str());
-        CloseLibrary(module);
+        zeruviva::explain::Unload(module);
         return 1;
     }
     std::fflush(stdout);
     const int result = launch(name);
     std::printf("LaunchPDF(\"%s\") returned %d\n", name, result);
     std::fflush(stdout);
-    CloseLibrary(module);
+    zeruviva::explain::Unload(module);
     return 0;
 }

@@ -3,9 +3,9 @@
 # their exit codes, and the program the shell would start for ".pdf" (the recorder viewer
 # registered in the prefix). It opens nothing: the viewer would leave its record.
 #
-#   check-explain.sh PREFIX ARCH LAUNCHPDF_EXE VIEWER_EXE
+#   check-explain.sh PREFIX ARCH LAUNCHPDF_EXE VIEWER_EXE HOLD_FILE_EXE
 set -euo pipefail
-prefix=$1 arch=$2 launchpdf=$3 viewer=$4
+prefix=$1 arch=$2 launchpdf=$3 viewer=$4 hold=$5
 here=$(cd "$(dirname "$0")" && pwd)
 run() { bash "$here/../../tools/wine-run.sh" "$prefix" "$arch" "$@"; }
 fail() { echo "FAIL: $*"; cat "$out"; exit 1; }
@@ -43,7 +43,8 @@ grep -qF 'which is not this version: a host may act otherwise' "$out" || fail "a
 # Beside a zeruviva.dll that a host cannot load, each cause is its own exit code; a DLL that
 # differs only in the fourth part of its version is another version.
 dll=$(dirname "$launchpdf")/zeruviva.dll
-patch() {  # patch FILE WHAT: the PE's machine made ARM64's (or x64's on ARM64), or the version's fourth part 7
+patch() {  # patch FILE WHAT: the PE's machine made ARM64's (or x64's on ARM64), the version
+  # fourth part 7, another build, no build, an import of a DLL that is not there, the export renamed
   python3 - "$1" "$2" <<'PY'
 import struct, sys
 path, what = sys.argv[1], sys.argv[2]
@@ -52,9 +53,26 @@ if what == 'machine':
     pe = struct.unpack_from('<I', data, 0x3c)[0]
     machine = struct.unpack_from('<H', data, pe + 4)[0]
     struct.pack_into('<H', data, pe + 4, 0x8664 if machine == 0xaa64 else 0xaa64)
-else:
+elif what == 'version':
     info = data.index(bytes.fromhex('bd04effe'))
     struct.pack_into('<H', data, info + 12, 7)
+elif what in ('build', 'nobuild'):
+    key = 'ZeruVivaBuild'.encode('utf-16-le')
+    at = data.index(key)
+    if what == 'nobuild':
+        data[at:at + len(key)] = 'ZeruVivaBuilt'.encode('utf-16-le')
+    else:
+        value = at + len(key)
+        while data[value] == 0:
+            value += 1
+        data[value] = ord('z')
+elif what == 'import':
+    at = data.lower().index(b'user32.dll')
+    data[at:at + 10] = b'zvgone.dll'
+elif what == 'export':
+    at = data.index(b'LaunchPDF\0')
+    data[at:at + 9] = b'LaunchPDX'
+
 open(path, 'wb').write(data)
 PY
 }
@@ -80,6 +98,20 @@ beside 7 "zeruviva.dll, which is built for"
 cp "$dll" "$other/zeruviva.dll"
 patch "$other/zeruviva.dll" version
 beside 1 ", version ${version%.*}.7, which is not this version: a host may act otherwise"
+# The same version of another build, or of one that names none (the first 1.0.0 names none).
+cp "$dll" "$other/zeruviva.dll"
+patch "$other/zeruviva.dll" build
+beside 1 ", which is not launchpdf's build"
+cp "$dll" "$other/zeruviva.dll"
+patch "$other/zeruviva.dll" nobuild
+beside 1 ", which names no build: it may be another build of this version"
+# Loaded as a host loads it: an import that is not there, LaunchPDF found by ordinal alone.
+cp "$dll" "$other/zeruviva.dll"
+patch "$other/zeruviva.dll" import
+beside 10 "zeruviva.dll, which the loader refuses with error 126"
+cp "$dll" "$other/zeruviva.dll"
+patch "$other/zeruviva.dll" export
+beside 10 "zeruviva.dll, which has no LaunchPDF by name: a host that looks it up so cannot call it"
 rm -rf "$other"
 # An explanation that cannot be written is not one.
 set +e
@@ -113,10 +145,28 @@ grep -qF 'the shell finds no file at a path that ends in a separator' "$out" || 
 printf '@echo off\r\n' > "$prefix/drive_c/zvexplain/run.bat"
 printf 'MZ\r\n' > "$prefix/drive_c/zvexplain/tool.exe"
 printf 'stale\r\n' > "$prefix/drive_c/zvexplain/guide.stale"
-for name in run.bat tool.exe RUN.BAT; do
+printf 'MZ\r\n' > "$prefix/drive_c/zvexplain/old.pif"
+for name in run.bat tool.exe RUN.BAT old.pif; do
   expect 5 --explain "$name"
-  grep -qF 'the file is a program, which the shell runs itself (.exe, .bat, .cmd and .com files are run, not opened)' "$out" || fail "'$name' is not told as a program"
+  grep -qiF "the file is a program, which the shell runs itself (.${name##*.} files are run, not opened)" "$out" || fail "'$name' is not told as a program"
 done
+# The shell resolves an association's command itself: a program named without a path or
+# ".exe", an expandable path, an unquoted path with a blank.
+mkdir -p "$prefix/drive_c/zv app"
+printf 'MZ\r\n' > "$windows/zvhexview.exe"
+printf 'MZ\r\n' > "$prefix/drive_c/zv app/viewer.exe"
+reg() { WINEPREFIX=$prefix WINEDEBUG=-all wine reg "$@" > /dev/null 2>&1 || true; }
+while IFS='|' read -r type type_ command said; do
+  printf 'x\r\n' > "$prefix/drive_c/zvexplain/guide.$type"
+  reg add "HKCR\\.$type" /ve /d "Zv$type.Document" /f
+  reg add "HKCR\\Zv$type.Document\\shell\\open\\command" /ve /t "$type_" /d "$command" /f
+  expect 0 --explain "guide.$type"
+  grep -qiF -- "it starts $said" "$out" || fail "the association $command: not $said"
+done <<'ROWS'
+zvbare|REG_SZ|zvhexview "%1"|C:\windows\zvhexview.exe
+zvexp|REG_EXPAND_SZ|"%SystemRoot%\zvhexview.exe" "%1"|C:\windows\zvhexview.exe
+zvblank|REG_SZ|C:\zv app\viewer.exe %1|C:\zv app\viewer.exe
+ROWS
 WINEPREFIX=$prefix WINEDEBUG=-all wine reg add 'HKCR\.stale' /ve /d ZvStale.Document /f > /dev/null 2>&1 || true
 WINEPREFIX=$prefix WINEDEBUG=-all wine reg add 'HKCR\ZvStale.Document\shell\open\command' /ve /d '"C:\zv-gone\viewer.exe" "%1"' /f > /dev/null 2>&1 || true
 expect 3 --explain guide.stale
@@ -126,6 +176,43 @@ expect 2 --explain '..\ZVEXPLAIN\guide.pdf'
 grep -qF 'it comes back into it in another letter case, and letter case counts' "$out" || fail "the letter case is not told"
 expect 2 --explain --json '..\ZVEXPLAIN\guide.pdf'
 grep -qF '"status":"comes back in another letter case"' "$out" || fail "JSON of the letter case"
+# Beyond ASCII too, as the platform folds letter case (Ü, 0xDC in 1252, is ü's capital).
+mkdir -p "$prefix/drive_c/Handbücher"
+printf '%%PDF-1.4\n' > "$prefix/drive_c/Handbücher/guide.pdf"
+printf '[help]\r\npdfs=C:\\Handb\xfccher\r\n' > "$windows/tavo.ini"
+touch -d '+20 seconds' "$windows/tavo.ini"
+expect 2 --explain '..\HANDBÜCHER\guide.pdf'
+grep -qF 'it comes back into it in another letter case, and letter case counts' "$out" || fail "the letter case beyond ASCII is not told"
+rm -rf "$prefix/drive_c/Handbücher"
+# A settings file another program holds open without sharing cannot be read: told so.
+printf '[help]\r\npdfs=C:\\zvexplain\r\n' > "$windows/tavo.ini"
+touch -d '+30 seconds' "$windows/tavo.ini"
+fifo=$(mktemp -u) held=$(mktemp)
+mkfifo "$fifo"
+run "$hold" 'C:\windows\tavo.ini' < "$fifo" > "$held" 2>&1 &
+holder=$!
+exec {feed}> "$fifo"
+until grep -q held "$held" || ! kill -0 "$holder" 2> /dev/null; do sleep 0.2; done
+expect 1 --explain guide.pdf
+exec {feed}>&-
+wait "$holder" || true
+rm -f "$fifo" "$held"
+grep -qF 'tavo.ini (exists, but cannot be read: error 32' "$out" || fail "a held settings file is not told unreadable"
+grep -qF 'missing (the file could not be read: error 32' "$out" || fail "a held settings file's setting"
+# A section the registry maps elsewhere is read there, not in the file.
+mapping='HKLM\Software\Microsoft\Windows NT\CurrentVersion\IniFileMapping\tavo.ini'
+reg add "$mapping" /v help /d 'SYS:ZvVendor\Help' /f
+WINEPREFIX=$prefix wineserver -w
+expect 1 --explain guide.pdf
+grep -qF 'settings file: the registry key HKLM\SOFTWARE\ZvVendor\Help, to which the platform maps [help] of tavo.ini' "$out" || fail "the mapping is not told"
+grep -qF 'missing (no value in the registry' "$out" || fail "the mapped key without pdfs"
+reg add 'HKLM\Software\ZvVendor\Help' /v pdfs /d 'C:\zvexplain' /f
+WINEPREFIX=$prefix wineserver -w
+expect 0 --explain guide.pdf
+grep -qF '"C:\zvexplain", 12 characters' "$out" || fail "the mapped value"
+reg delete "$mapping" /f
+reg delete 'HKLM\Software\ZvVendor' /f
+WINEPREFIX=$prefix wineserver -w
 # A [help] the lookup reads nothing in is told from a missing one, by the platform's own
 # section queries.
 stamp=100
@@ -153,6 +240,9 @@ grep -qF "relative to drive C:'s own current directory" "$out" || fail "a drive-
 value '\\zv-no-server\docs'
 expect 2 --explain guide.pdf
 grep -qF 'normalised, a network path' "$out" || fail "a network value"
+value '\\?\C:\zvexplain'
+expect 0 --explain guide.pdf
+grep -qF "normalised, a local path in the platform's device form" "$out" || fail "a device-form value"
 value 'C:\zvexplain'
 expect 0 --explain guide.pdf
 grep -qF 'normalised, an absolute path' "$out" || fail "an absolute value"
@@ -198,6 +288,7 @@ value 'C:\Manuals'
 expect 2 --explain '..\Viewer\recorder.exe'
 expect 2 --explain '..\MANUALS\guide.pdf'
 expect 3 --explain notes.zvq
+expect 2 --explain '%WINDIR%.pdf'
 expect 2 --explain ''
 value "$(head -c 1500 /dev/zero | tr '\0' v)"
 expect 2 --explain guide.pdf

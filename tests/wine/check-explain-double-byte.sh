@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# launchpdf.exe --explain in a double-byte code page, where a character's second byte can
+# be 0x5C: a file type whose last byte is 0x5C is no separator and its association starts,
+# and a long value's length is told in characters and in bytes.
+#
+#   check-explain-double-byte.sh PREFIX ARCH CODE_PAGE LAUNCHPDF_EXE
+set -euo pipefail
+prefix=$1 arch=$2 code_page=$3 launchpdf=$4
+here=$(cd "$(dirname "$0")" && pwd)
+run() { bash "$here/../../tools/wine-run.sh" "$prefix" "$arch" --code-page "$code_page" "$@"; }
+out=$(mktemp)
+windows="$prefix/drive_c/windows"
+trap 'rm -f "$out" "$windows/tavo.ini"; rm -rf "$prefix/drive_c/zvdbcs"' EXIT
+fail() { echo "FAIL ($code_page): $*"; cat "$out"; exit 1; }
+# A character whose second byte is 0x5C in the code page.
+case "$code_page" in
+  932) wide=表 ;;
+  936) wide=乗 ;;
+esac
+encoded=$(printf '%s' "$wide" | iconv -f UTF-8 -t "CP$code_page")
+[ "$(printf '%s' "$encoded" | od -An -tx1 | tr -d ' ' | cut -c3-4)" = 5c ] || fail "$wide has no second byte 0x5C"
+expect() {  # expect CODE ARGS...
+  local code=$1
+  shift
+  set +e
+  run "$launchpdf" "$@" > "$out" 2>&1
+  local status=$?
+  set -e
+  [ "$status" -eq "$code" ] || fail "launchpdf.exe $*: exit $status, not $code"
+}
+mkdir -p "$prefix/drive_c/zvdbcs"
+printf 'MZ\r\n' > "$prefix/drive_c/zvdbcs/viewer.exe"
+printf '%%PDF-1.4\n' > "$prefix/drive_c/zvdbcs/guide.$wide"
+printf '[help]\r\npdfs=C:\\zvdbcs\r\n' > "$windows/tavo.ini"
+locale=$( [ "$code_page" = 932 ] && echo ja_JP || echo zh_CN).UTF-8
+WINEPREFIX=$prefix WINEDEBUG=-all LOCPATH=$prefix-locales LANG=$locale LC_ALL=$locale \
+  wine reg add "HKCR\\.$wide" /ve /d ZvWide.Document /f > /dev/null 2>&1
+WINEPREFIX=$prefix WINEDEBUG=-all wine reg add 'HKCR\ZvWide.Document\shell\open\command' /ve /d '"C:\zvdbcs\viewer.exe" "%1"' /f > /dev/null 2>&1
+# With a trailing dot, which the platform drops, the path the shell gets ends in the type.
+expect 0 --explain "guide.$wide."
+grep -qi 'it starts C:\\zvdbcs\\viewer.exe' "$out" || fail "the associated viewer is not named"
+# A value of 146 characters in 289 bytes is too long for the 260-byte area: told in both.
+long=$(head -c 143 /dev/zero | tr '\0' x | sed "s/x/$wide/g")
+printf '[help]\r\npdfs=C:\\%s\r\n' "$long" | iconv -f UTF-8 -t "CP$code_page" > "$windows/tavo.ini"
+touch -d '+10 seconds' "$windows/tavo.ini"
+expect 2 --explain guide.pdf
+grep -qF 'not resolved (146 characters in 289 bytes: 260 bytes or more), used as it stands' "$out" || fail "the long value's length"
+grep -qF '", 146 characters in 289 bytes' "$out" || fail "the value's length in characters"
+echo "launchpdf.exe --explain in code page $code_page: a type whose last byte is 0x5C, a long value in characters and bytes"
