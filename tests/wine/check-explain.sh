@@ -57,10 +57,10 @@ elif what == 'version':
     info = data.index(bytes.fromhex('bd04effe'))
     struct.pack_into('<H', data, info + 12, 7)
 elif what in ('build', 'nobuild'):
-    key = 'ZeruVivaBuild'.encode('utf-16-le')
+    key = 'Build'.encode('utf-16-le') + b'\0\0'
     at = data.index(key)
     if what == 'nobuild':
-        data[at:at + len(key)] = 'ZeruVivaBuilt'.encode('utf-16-le')
+        data[at:at + 10] = 'Bxild'.encode('utf-16-le')
     else:
         value = at + len(key)
         while data[value] == 0:
@@ -155,7 +155,10 @@ done
 mkdir -p "$prefix/drive_c/zv app"
 printf 'MZ\r\n' > "$windows/zvhexview.exe"
 printf 'MZ\r\n' > "$prefix/drive_c/zv app/viewer.exe"
-reg() { WINEPREFIX=$prefix WINEDEBUG=-all wine reg "$@" > /dev/null 2>&1 || true; }
+# The registry view of the architecture's programs: a bare `wine reg` writes the 32-bit one.
+view=()
+[ "$arch" = win32 ] || view=(/reg:64)
+reg() { WINEPREFIX=$prefix WINEDEBUG=-all wine reg "$@" "${view[@]}" > /dev/null 2>&1 || true; }
 while IFS='|' read -r type type_ command said; do
   printf 'x\r\n' > "$prefix/drive_c/zvexplain/guide.$type"
   reg add "HKCR\\.$type" /ve /d "Zv$type.Document" /f
