@@ -2,7 +2,7 @@
 //
 // The structure of this file:
 //   1. the entries that are the same on every platform: the runtime library's searches,
-//      the wide text length and the heap;
+//      the decimal parse and the digit test, the wide text length and the heap;
 //   2. the platform's own entries, from HostServices_win32.inc (Win32 and msvcrt) or
 //      HostServices_posix.inc (the POSIX stand-in), each ending in FillPlatformEntries;
 //   3. the table, filled by entry name in a constant expression, and its accessors: in
@@ -10,6 +10,7 @@
 //      data; everywhere else a writable copy that tests overwrite.
 #include "host/HostTable.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -27,6 +28,18 @@ const char* RuntimeFindSubstring(const char* text, const char* pattern) {
 const char* RuntimeFindChar(const char* text, int c) {
     return c == 0 ? nullptr : std::strchr(text, c);
 }
+
+// strtol rather than atoi, whose result is undefined past int's range.
+int RuntimeParseDecimal(const char* text) {
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// The range itself, not the runtime's isdigit, which follows a locale the host process may
+// have set and then also answers for characters such as superscript digits.
+int RuntimeIsDigit(int c) { return c >= '0' && c <= '9' ? 1 : 0; }
 
 std::size_t RuntimeWideLength(const wchar_t* text) {
     return text == nullptr ? 0 : std::wcslen(text);
@@ -56,6 +69,8 @@ constexpr Services MakePlatformServices() {
     Services s{};
     s.FindSubstring = RuntimeFindSubstring;
     s.FindChar = RuntimeFindChar;
+    s.ParseDecimal = RuntimeParseDecimal;
+    s.IsDigit = RuntimeIsDigit;
     s.WideLength = RuntimeWideLength;
     s.HeapAllocate = RuntimeHeapAllocate;
     s.HeapRelease = RuntimeHeapRelease;
