@@ -3,7 +3,9 @@
 //
 // The structure of this file:
 //   1. how values are written: quoted for a line of text, as JSON;
-//   2. one function a step, each making its sentence and its fields from the same facts;
+//   2. the words of each enum, one table each (its JSON word, its sentence, the exit code it
+//      decides), and one function a step, each making its sentence and its fields from the
+//      same facts;
 //   3. Explain: the decision run on a record, the request, the tool's facts, the steps and
 //      the exit code;
 //   4. the two writers.
@@ -432,17 +434,21 @@ Step ManualStep(const LaunchRecord& t) {
     return step;
 }
 
-// Why no status query was made, from the verdict the decision reached before one.
+// The sentences say why no status query follows the verdict; the one of a name that leaves
+// the directory takes the confinement's reason.
+constexpr Words<Verdict> kVerdictWords[] = {
+    {Verdict::kOpen, "open", "", kDecidesNone},
+    {Verdict::kMissingSetting, "missing setting", "", kMissingSettingBox},
+    {Verdict::kMissingFile, "missing file", "", kMissingFileBox},
+    {Verdict::kLeavesDirectory, "missing file", "{}", kMissingFileBox},
+    {Verdict::kShellExpands, "missing file", "the shell would not open the path as written",
+     kMissingFileBox},
+    {Verdict::kNothing, "nothing", "", kOutOfMemory},
+};
+
+// Why no status query was made: read from the verdict the decision reached before one.
 std::string WhyNoQuery(const LaunchRecord& t) {
-    switch (t.verdict) {
-    case Verdict::kShellExpands:
-        return "the shell would not open the path as written";
-    case Verdict::kLeavesDirectory:
-        return *EntryOf(t.confinement).noQuery != '\0' ? EntryOf(t.confinement).noQuery
-                                                       : "the name leaves the manuals' directory";
-    default:
-        return "";
-    }
+    return Filled(Entry(kVerdictWords, t.verdict).sentence, {EntryOf(t.confinement).noQuery});
 }
 
 Step StatusStep(const LaunchRecord& t) {
@@ -464,15 +470,6 @@ Step StatusStep(const LaunchRecord& t) {
                    {"status", JsonOr(t.directoryLooked && !status.empty(), status)}};
     return step;
 }
-
-constexpr Words<Verdict> kVerdictWords[] = {
-    {Verdict::kOpen, "open", "", kDecidesNone},
-    {Verdict::kMissingSetting, "missing setting", "", kMissingSettingBox},
-    {Verdict::kMissingFile, "missing file", "", kMissingFileBox},
-    {Verdict::kLeavesDirectory, "missing file", "", kMissingFileBox},
-    {Verdict::kShellExpands, "missing file", "", kMissingFileBox},
-    {Verdict::kNothing, "nothing", "", kOutOfMemory},
-};
 
 // The sentences take the application and the program types.
 constexpr Words<ShellOutcome> kShellWords[] = {
