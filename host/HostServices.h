@@ -40,6 +40,7 @@ inline int IsDBCSLeadByte(unsigned char c) { return Current().IsDBCSLeadByte(c);
 inline std::uint32_t ExpandEnvironmentStringsA(const char* text, char* buffer, std::uint32_t size) {
     return Current().ExpandEnvironmentStringsA(text, buffer, size);
 }
+inline int TextUnits(const char* text) { return Current().TextUnits(text); }
 inline int QueryFileStatus(const char* name, FileStatus* status) {
     return Current().QueryFileStatus(name, status);
 }

@@ -75,7 +75,16 @@ struct Services {
     // `text` with each %NAME% of a set variable replaced by its value, as the shell reads a
     // file name, into `buffer` (`size` bytes). Returns the size the result needs, its
     // terminator included (more than `size`: buffer not filled); 0 on failure.
+    // Its answer may count UTF-16 units rather than bytes (Wine's does, and the platform's
+    // documentation speaks of characters): in a double-byte code page or UTF-8 the result
+    // can need more bytes than the answer says, and a block of the answer's size then holds
+    // a cut text with no terminator.
     std::uint32_t (*ExpandEnvironmentStringsA)(const char* text, char* buffer, std::uint32_t size);
+    // The UTF-16 units `text` is to the platform in the process's ANSI code page, or -1 when
+    // it is no text of that code page: a lead byte at its end, a lead byte before a byte that
+    // cannot follow it, a byte the code page has no character for. The platform's own path
+    // functions drop or replace such bytes, and so read another text than the one written.
+    int (*TextUnits)(const char* text);
     // 0 with `status` filled when `name` names something, -1 otherwise.
     int (*QueryFileStatus)(const char* name, FileStatus* status);
     // printf-style print into `buffer`, never more than `size` bytes, always NUL-terminated

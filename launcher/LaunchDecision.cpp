@@ -20,18 +20,18 @@ void LookUpSetting(LaunchRecord& r) {
     r.value.Append(value);
 }
 
+// Where the record keeps the normalised value: nowhere in zeruviva.dll.
+inline String* Kept(String& text) { return &text; }
+inline String* Kept(Unrecorded&) { return nullptr; }
+
 // The one-text form, on the record's path: the value as given, normalised and resolved.
 void ResolveDirectory(LaunchRecord& r) {
     r.directoryLooked = true;
     r.manualPath.GivenText.Assign(r.value);
-    r.resolution = r.manualPath.ResolveFull(r.manualPath.GivenText);
-    if (kRecording) {
-        FilePath normalised;
-        normalised.FullText.Assign(r.value);
-        normalised.ConvertSlashes();
-        normalised.CollapseSeparators();
-        r.normalised.Assign(normalised.FullText);
-        r.form = FilePath::FormOf(normalised.FullText.Text());
+    String* const normalised = Kept(r.normalised);
+    r.resolution = r.manualPath.ResolveFull(r.manualPath.GivenText, normalised);
+    if (normalised != nullptr) {
+        r.form = FilePath::FormOf(normalised->Text());
         r.directory.Assign(r.manualPath.FullText);
     }
 }
@@ -52,24 +52,37 @@ String ConfiningDirectory(const LaunchRecord& r) {
     return directory;
 }
 
-// Whether the shell reads `text` as it is written: 1 when it does, 0 when it would expand a
-// %NAME% in it into something else (or the platform cannot say what it would read), -1 when
-// the heap could not hold the expansion. A '%' that names no set variable stays as it is,
-// for the shell as for the expansion, so "man%s%n" is read as written.
-int ShellReadsAsWritten(const String& text) {
-    if (host::FindChar(text.Text(), '%') == nullptr) return 1;
-    // Asked first for the size: the platform may name a byte more than it writes in the
-    // ANSI form, and the block has that room.
+// Whether the shell reads `text` as it is written. A '%' that names no set variable stays
+// as it is, for the shell as for the expansion, so "man%s%n" is read as written; an
+// expansion the platform cannot make, or not within kMostExpansionUnits, cannot be shown to
+// be the text, and counts as another.
+ShellReading ReadingOf(const String& text) {
+    if (host::FindChar(text.Text(), '%') == nullptr) return ShellReading::kAsWritten;
     const std::uint32_t needed = host::ExpandEnvironmentStringsA(text.Text(), nullptr, 0);
-    if (needed == 0 || needed > static_cast<std::uint32_t>(INT32_MAX - 1)) return 0;
+    if (needed == 0 || needed > kMostExpansionUnits) return ShellReading::kExpanded;
+    // The answer may count characters, not bytes: a block of its size can hold a cut text
+    // with no terminator. Asked again into a larger block until the text ends inside it; a
+    // character is never more than kMostBytesPerWideUnit bytes.
+    const std::int32_t most = static_cast<std::int32_t>(needed) * host::kMostBytesPerWideUnit;
     String expanded;
-    char* const block = expanded.OpenBuffer(static_cast<std::int32_t>(needed));
-    if (block == nullptr) return -1;
-    const std::uint32_t written = host::ExpandEnvironmentStringsA(text.Text(), block, needed + 1);
-    // An environment that changed between the two calls: no answer is better than half.
-    if (written == 0 || written > needed + 1) return 0;
-    expanded.CloseBuffer(-1);
-    return Differs(expanded, text.Text()) == 0 ? 1 : 0;
+    for (std::int32_t room = static_cast<std::int32_t>(needed);; room *= 2) {
+        if (room > most) room = most;
+        char* const block = expanded.OpenBuffer(room);
+        if (block == nullptr) return ShellReading::kLost;
+        block[room] = '\0';
+        const std::uint32_t size = static_cast<std::uint32_t>(room) + 1;
+        const std::uint32_t answer = host::ExpandEnvironmentStringsA(text.Text(), block, size);
+        // An environment that changed between the calls: no answer is better than half.
+        if (answer == 0) return ShellReading::kExpanded;
+        std::int32_t length = 0;
+        while (length < room && block[length] != '\0') ++length;
+        if (answer <= size && block[length] == '\0') {
+            expanded.CloseBuffer(length);
+            break;
+        }
+        if (room == most) return ShellReading::kExpanded;
+    }
+    return Differs(expanded, text.Text()) == 0 ? ShellReading::kAsWritten : ShellReading::kExpanded;
 }
 
 // `text` with each ASCII letter that begins a character in lower case; the second byte of
@@ -94,22 +107,37 @@ Confinement WhyOutside(const String& path, const String& base) {
                : Confinement::kLeaves;
 }
 
+// Whether `path` is `directory` itself, both as the platform resolved them: the same text,
+// or the same with the one trailing separator the resolution keeps.
+bool IsTheDirectory(const String& path, const String& directory) {
+    const std::int32_t length = directory.Length();
+    if (path.Length() == length) return true;
+    return path.Length() == length + 1 && BeginsCharacter(path.Text(), length) &&
+           (path.At(length) == kBackslash || path.At(length) == kSlash);
+}
+
 // The confinement judgement of `probe` in `directory`, both as the platform resolves
-// them; -1 when the heap could not hold them.
+// them: 1 inside, 0 not, -1 when the heap could not hold them. The directory itself is no
+// manual, whatever the setting names: a file configured as the directory is not opened
+// through "." or "a\..".
 int Confine(const FilePath& probe, const String& directory, LaunchRecord& r) {
     const String path = probe.PlatformFullText();
-    const int within = FilePath::LiesWithin(path, directory);
+    int within = FilePath::LiesWithin(path, directory);
+    const bool itself = within == 1 && IsTheDirectory(path, directory);
+    if (itself) {
+        r.confinement = Confinement::kTheDirectory;
+        within = 0;
+    }
     // The export needs the judgement alone; why, only the record's readers.
     if (!kRecording || within < 0) return within;
     r.platformPath.Assign(path);
     r.within.Assign(directory);
     if (within == 1) {
         r.confinement = Confinement::kInside;
-    } else if (path.IsEmpty()) {
-        r.confinement = host::kPathsHaveDrives && probe.FullText.Length() >= kFullPathAreaSize
-                            ? Confinement::kBeyondPathLimit
-                            : Confinement::kUnresolvable;
-    } else {
+    } else if (!itself && path.IsEmpty()) {
+        r.confinement = BeyondPlatformPathLimit(probe.FullText) ? Confinement::kBeyondPathLimit
+                                                                : Confinement::kUnresolvable;
+    } else if (!itself) {
         r.confinement = WhyOutside(path, directory);
     }
     return within;
@@ -125,8 +153,7 @@ bool IsFile(const FilePath& probe, LaunchRecord& r) {
             const bool last = i == asked.asked - 1;
             r.queries[i].result = last ? asked.answer : -1;
             r.queries[i].mode = last ? asked.mode : 0u;
-            r.queries[i].name.Assign(i == 0 ? probe.FullText
-                                            : probe.FullText.Left(probe.FullText.Length() - 1));
+            r.queries[i].name.Assign(probe.FullText.Left(asked.lengths[i]));
         }
     }
     return asked.answer == 0 && (asked.mode & host::kModeRegular) != 0;
@@ -140,21 +167,40 @@ Verdict Decide(const char* name, LaunchRecord& r) {
 
     ResolveDirectory(r);
     if (r.manualPath.FullText.IsLost()) return Verdict::kNothing;
-    const String directory = ConfiningDirectory(r);
-    r.manualPath.Append(String(name));
+    const String given(name);
+    if (given.IsLost()) return Verdict::kNothing;
+    // A value or a name that is no text of the code page is never handed to the platform:
+    // its path functions would drop or replace the bytes that are no character, and check
+    // another path than the shell is handed. The box names the path as composed.
+    const bool text = r.resolution != Resolution::kNotText && host::TextUnits(given.Text()) >= 0;
+    const String directory = text ? ConfiningDirectory(r) : String();
+    r.manualPath.Append(given);
     // The probe is a FilePath of its own, made by Assign rather than by the one-text form,
     // so that the check sees the manual path's text exactly, with no second resolution.
     FilePath probe;
     probe.Assign(r.manualPath.FullText);
     if (probe.FullText.IsLost()) return Verdict::kNothing;
+    if (!text) {
+        r.confinement = Confinement::kNotText;
+        return Verdict::kNoManual;
+    }
+    // The shell opens no path of kShellPathLimit characters or more: it answers "file not
+    // found" and the user would see nothing.
+    if (host::TextUnits(probe.FullText.Text()) >= kShellPathLimit) {
+        r.confinement = Confinement::kBeyondShellLimit;
+        return Verdict::kNoManual;
+    }
 
     // What the shell is handed is what it opens: a text it would expand is not judged here.
-    r.asWritten = ShellReadsAsWritten(probe.FullText);
-    if (r.asWritten < 0) return Verdict::kNothing;
-    if (r.asWritten == 0) return Verdict::kShellExpands;
+    r.reading = ReadingOf(probe.FullText);
+    if (r.reading == ShellReading::kLost) return Verdict::kNothing;
+    if (r.reading == ShellReading::kExpanded) return Verdict::kShellExpands;
     const int within = Confine(probe, directory, r);
     if (within < 0) return Verdict::kNothing;
-    if (within == 0) return Verdict::kLeavesDirectory;
+    if (within == 0) {
+        return r.confinement == Confinement::kTheDirectory ? Verdict::kNoManual
+                                                           : Verdict::kLeavesDirectory;
+    }
     return IsFile(probe, r) ? Verdict::kOpen : Verdict::kMissingFile;
 }
 

@@ -21,6 +21,13 @@ constexpr int kValueAreaSize = 1024;
 
 constexpr const char kShellVerb[] = "open";
 constexpr const char kShellDirectory[] = "c:\\";
+// The shell opens a file whose full path has at most 255 characters (UTF-16 units, as it
+// reads the path); for a longer one it answers "file not found", though the status query
+// finds the file.
+constexpr int kShellPathLimit = 256;
+// The most the platform expands a text into, in characters: its environment strings and
+// their expansion are limited to 32K.
+constexpr unsigned kMostExpansionUnits = 32768;
 
 constexpr const char kCaption[] = "ZeruViva Error";
 constexpr const char kMissingSettingMessage[] =

@@ -30,6 +30,9 @@ enum class Verdict {
                        // missing-file box, and the path is neither queried nor opened
     kShellExpands,     // the shell would read %NAME% in the path as a variable's value, and
                        // so open another file than the one checked: the missing-file box
+    kNoManual,         // the path is none the shell opens as checked, or names the manuals'
+                       // directory itself (the confinement says which): the missing-file box,
+                       // and the path is neither queried nor opened
     kNothing,          // the heap ran dry on the way: no text can be trusted, nothing is shown
 };
 
@@ -41,6 +44,18 @@ enum class Confinement {
     kLeavesByLetterCase,  // it comes back into the directory in another letter case
     kBeyondPathLimit,     // too long for the platform to resolve it
     kUnresolvable,        // the platform resolves no path for it
+    kNotText,             // the value or the name is no text of the code page: the platform
+                          // would read another than the one checked
+    kBeyondShellLimit,    // longer than the shell opens: it would answer "file not found"
+    kTheDirectory,        // it names the manuals' directory itself, which is no manual
+};
+
+// How the shell reads the manual path it is handed.
+enum class ShellReading {
+    kNotRead,    // the decision ended before it
+    kAsWritten,  // as it is written
+    kExpanded,   // with a %NAME% in it replaced, or the platform could not say how
+    kLost,       // the heap could not hold the expansion
 };
 
 // A text of the record that only its readers need: a String where kRecording holds, and
@@ -69,10 +84,10 @@ struct LaunchRecord {
     Resolution resolution = Resolution::kFailed;
     Recorded directory;  // as the call uses it: resolved, or normalised
     FilePath manualPath;
-    // 3. Whether the shell reads the manual path as written (1), or would expand a %NAME%
-    // in it (0); then the confinement: the manual path and the directory it must stay in,
-    // both as the platform resolves them, and the judgement.
-    int asWritten = -1;
+    // 3. Whether the shell reads the manual path as written, or would expand a %NAME% in
+    // it; then the confinement: the manual path and the directory it must stay in, both as
+    // the platform resolves them, and the judgement.
+    ShellReading reading = ShellReading::kNotRead;
     Recorded platformPath;
     Recorded within;
     Confinement confinement = Confinement::kNotJudged;
@@ -98,7 +113,7 @@ inline const char* StatusFound(const LaunchRecord& record) {
 
 // Whether a status query was refused because its text is beyond the platform's path limit.
 inline bool BeyondPathLimit(const StatusAnswer& query) {
-    return query.result != 0 && host::kPathsHaveDrives && query.name.Length() >= kFullPathAreaSize;
+    return query.result != 0 && BeyondPlatformPathLimit(query.name);
 }
 #endif
 

@@ -30,6 +30,7 @@ void PrepareRequest(Verdict verdict, const FilePath& manualPath, LaunchRequest& 
     case Verdict::kMissingFile:
     case Verdict::kLeavesDirectory:
     case Verdict::kShellExpands:
+    case Verdict::kNoManual:
         request.message = MissingFileMessage(manualPath.FullText);
         // Without its block the message would name no path, or the wrong one: show nothing.
         if (request.message.IsLost()) return;

@@ -114,10 +114,14 @@ void FilePath::CollapseSeparators() {
     FullText.CloseBuffer(kept);
 }
 
-Resolution FilePath::ResolveFull(const String& text) {
+Resolution FilePath::ResolveFull(const String& text, String* normalised) {
     FullText.Assign(text);
     ConvertSlashes();
     CollapseSeparators();
+    if (normalised != nullptr) normalised->Assign(FullText);
+    // The platform drops a lead byte that ends the text, or replaces one before a byte that
+    // cannot follow it: it would resolve another path than this one.
+    if (host::TextUnits(FullText.Text()) < 0) return Resolution::kNotText;
     // A text that does not fit the work area is not resolved: it keeps its normalised form,
     // as after a failed resolution, and the status query then judges it as it stands.
     const std::int32_t length = FullText.Length();
@@ -192,6 +196,7 @@ StatusQueries FilePath::Query() const {
     if (FullText.IsEmpty()) return asked;
     host::FileStatus status = {};
     asked.asked = 1;
+    asked.lengths[0] = FullText.Length();
     asked.answer = host::QueryFileStatus(FullText.Text(), &status);
     if (asked.answer == 0) {
         asked.mode = status.mode;
@@ -215,6 +220,7 @@ StatusQueries FilePath::Query() const {
         retry = host::QueryFileStatus(shorter.Text(), &status);
     }
     asked.asked = 2;
+    asked.lengths[1] = length - 1;
     asked.answer = retry;
     if (retry == 0) asked.mode = status.mode;
     return asked;

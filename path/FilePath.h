@@ -24,11 +24,19 @@ constexpr char kSlash = '/';
 // The platform's path limit: the full-path work area holds 259 characters and a NUL.
 constexpr std::int32_t kFullPathAreaSize = 260;
 
+// Whether the platform refuses to resolve `text` for its length: 260 characters or more
+// have no room in its work areas. Natively no length is refused.
+inline bool BeyondPlatformPathLimit(const String& text) {
+    return host::kPathsHaveDrives && text.Length() >= kFullPathAreaSize;
+}
+
 // What the one-text form's resolution did with the normalised text.
 enum class Resolution {
     kResolved,  // the platform's full path
     kTooLong,   // 260 characters or more: not resolved, used as normalised
     kFailed,    // the platform refused (an empty text among others): used as normalised
+    kNotText,   // no text of the code page (host::TextUnits): not resolved, since the
+                // platform would resolve another; used as normalised
 };
 
 // How the platform reads a path's start, for a report of how it was resolved: "\\srv\share"
@@ -45,10 +53,11 @@ enum class PathForm {
 };
 
 // What a status query asked and was answered: the first text, then, when that was refused
-// and ends in a separator, the retry without it (asked is 2 then). Only the last query
-// can have been answered.
+// and ends in a separator, the retry without it (asked is 2 then). Each text asked is the
+// start of FullText, `lengths` long. Only the last query can have been answered.
 struct StatusQueries {
     int asked = 0;
+    std::int32_t lengths[2] = {0, 0};
     int answer = -1;    // the last query's: 0 answered, -1 refused
     unsigned mode = 0;  // its mode, when answered
 };
@@ -109,8 +118,9 @@ public:
     void CollapseSeparators();
     // FullText := `text` with slashes converted, separators collapsed, and resolved to a
     // full path through the 260-byte work area; the normalised text stays when the
-    // resolution fails or the text does not fit the area. Says which of the three it was.
-    Resolution ResolveFull(const String& text);
+    // resolution fails, the text does not fit the area or is no text of the code page.
+    // Says which it was; `normalised`, when given, gets the text before the resolution.
+    Resolution ResolveFull(const String& text, String* normalised = nullptr);
     // How the platform reads the start of `text` (null counts as "").
     static PathForm FormOf(const char* text);
     // Removes dot segments in place, in FullText's own block: "C:\p\q\..\r" gives

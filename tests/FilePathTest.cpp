@@ -359,6 +359,20 @@ TEST_F(StatusTest, TwoTrailingSeparatorsKeepOneInTheRetry) {
     EXPECT_EQ(seam.StatusQueries(), (std::vector<std::string>{text, Lib("docs") + "\\"}));
 }
 
+// Beyond the platform's path limit the retry's shorter copy comes from the heap. Natively
+// only: Windows refuses such a name whole.
+TEST_F(StatusTest, ARetryBeyondThePathLimitIsAskedToo) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the platform refuses names beyond its path limit";
+#endif
+    const std::string folder = std::string(150, 'w') + "/" + std::string(148, 'w');
+    dir.WriteFile(folder + "/x.pdf", "%PDF-1.4\n");
+    const std::string text = Lib(folder + "/x.pdf") + "\\";
+    const FilePath path = Exactly(text.c_str());
+    EXPECT_EQ(path.IsFile(), 1);
+    EXPECT_EQ(seam.StatusQueries(), (std::vector<std::string>{text, Lib(folder + "/x.pdf")}));
+}
+
 TEST_F(StatusTest, OneRefusedCharacterIsNotRetried) {
     host::Current().QueryFileStatus = [](const char*, host::FileStatus*) { return -1; };
     for (const char* text : {"\\", "/", "x"}) {

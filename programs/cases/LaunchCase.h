@@ -7,7 +7,8 @@
  *   - the contents of the settings file "tavo.ini" (null: there is none; "<directory>": a
  *     folder of that name; "<fifo>": a FIFO, natively);
  *   - the folders and files made under the test's root before the call, ';' between them,
- *     a folder ending in '\', an entry beginning with '\' in the root of the root's drive;
+ *     a folder ending in '\', an entry beginning with '\' in the root of the root's drive,
+ *     one beginning with '@' the full path under the root (so that "{c:N}" counts the root);
  *   - the current directory during the call, relative to the root ("" is the root);
  *   - the name passed (null: a null pointer), expanded like the other texts;
  *   - what must follow: the shell opening a path, or one of the two boxes, with the path
@@ -25,6 +26,11 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The variable every runner of the rows sets in its environment before it calls, and its
+ * value: a name that holds it is one the shell expands into a climb out of the directory. */
+#define ZV_ROW_VARIABLE "ZVUP"
+#define ZV_ROW_VARIABLE_VALUE "%ZVUP%\\..\\..\\x.pdf"
 
 typedef enum ZvOutcome { kOpens, kMissingSetting, kMissingFile } ZvOutcome;
 

@@ -162,17 +162,20 @@ static void EachEntry(const ZvRowFixture* f, const ZvLaunchCase* c, EntryVisit e
     const char* at = c->made;
     while (*at != 0) {
         const char* end = ZvEntryEnd(at);
-        char* entry = ZvExpandOnHeap(at, (size_t)(end - at), "");
+        const int underRoot = at[0] == '@';
+        char* entry = ZvExpandOnHeap(at, (size_t)(end - at), underRoot ? f->root : "");
         if (entry[0] != 0) {
             char* full;
-            if (entry[0] == '\\') {
+            if (underRoot) {
+                full = ZvJoin(entry, "", "");
+            } else if (entry[0] == '\\') {
                 char* drive = Drive(f->root);
                 full = ZvJoin(drive, entry, "");
                 ZvFree(drive);
             } else {
                 full = ZvJoin(f->root, "\\", entry);
             }
-            each(full, entry[0] == '\\', context);
+            each(full, !underRoot && entry[0] == '\\', context);
             ZvFree(full);
         }
         ZvFree(entry);

@@ -127,6 +127,8 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
     size_t count = 0, i;
     const ZvLaunchCase* cases = ZvLaunchCases(&count);
     const unsigned here = ZvWindowsPlatforms(GetACP());
+    /* The variable the rows' names hold, for the DLL's check of the shell's expansion. */
+    SetEnvironmentVariableA(ZV_ROW_VARIABLE, ZV_ROW_VARIABLE_VALUE);
     for (i = 0; i < count; ++i) {
         const ZvLaunchCase* c = &cases[i];
         Text detail = {NULL, 0, 0};

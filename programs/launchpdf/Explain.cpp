@@ -317,6 +317,7 @@ constexpr Words<Resolution> kResolutionWords[] = {
     {Resolution::kResolved, "resolved", "resolved", kDecidesNone},
     {Resolution::kTooLong, "260 characters or more", "260 characters or more", kDecidesNone},
     {Resolution::kFailed, "resolution failed", "resolution failed", kDecidesNone},
+    {Resolution::kNotText, "no text of the code page", "no text of the code page", kDecidesNone},
 };
 
 Step DirectoryStep(const LaunchRecord& t, const ToolFacts& tool) {
@@ -383,7 +384,16 @@ constexpr ConfinementWords kConfinementWords[] = {
      "; the platform cannot resolve it, so it cannot be shown to stay inside the manuals' "
      "directory {}",
      "the path is not a manual's"},
+    {Confinement::kNotText, "no text of the code page",
+     "; the value or the name is no text of the code page, so it is no manual",
+     "the path is not a manual's"},
+    {Confinement::kBeyondShellLimit, "longer than the shell opens",
+     "; the shell opens no path of 256 characters or more, so it is no manual",
+     "the path is not a manual's"},
+    {Confinement::kTheDirectory, "the manuals' directory itself",
+     "; it is the manuals' directory {} itself, which is no manual", "the path is not a manual's"},
 };
+static_assert(kShellPathLimit == 256, "the sentence of kBeyondShellLimit names the limit");
 
 const ConfinementWords& EntryOf(Confinement value) {
     for (const ConfinementWords& words : kConfinementWords) {
@@ -443,6 +453,7 @@ constexpr Words<Verdict> kVerdictWords[] = {
     {Verdict::kLeavesDirectory, "missing file", "{}", kMissingFileBox},
     {Verdict::kShellExpands, "missing file", "the shell would not open the path as written",
      kMissingFileBox},
+    {Verdict::kNoManual, "missing file", "{}", kMissingFileBox},
     {Verdict::kNothing, "nothing", "", kOutOfMemory},
 };
 

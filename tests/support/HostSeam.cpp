@@ -1,6 +1,7 @@
 // HostSeam: the recorders behind the host services table in tests.
 #include "tests/support/HostSeam.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -32,6 +33,66 @@ struct SeamState {
 unsigned g_codePage = 0;
 
 int CodePageLeadByte(unsigned char c) { return IsLeadByteOf(g_codePage, c) ? 1 : 0; }
+
+// The characters of `text` in the code page, each one UTF-16 unit; -1 for a lead byte with
+// no byte behind it that can follow it.
+int CodePageUnits(const char* text) {
+    int units = 0;
+    for (const char* at = text; *at != '\0'; ++units) {
+        if (!IsLeadByteOf(g_codePage, static_cast<unsigned char>(*at))) {
+            ++at;
+            continue;
+        }
+        if (!IsTrailByteOf(g_codePage, static_cast<unsigned char>(at[1]))) return -1;
+        at += 2;
+    }
+    return units;
+}
+
+std::vector<std::pair<std::string, std::string>> g_variables;
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// Each %NAME% of a set variable replaced; a '%' that opens no such name stays. The answer
+// counts characters; into a block too small in bytes, as many bytes as fit and no
+// terminator.
+std::uint32_t ExpandCountingCharacters(const char* text, char* buffer, std::uint32_t size) {
+    const std::string given = text;
+    std::string out;
+    for (std::size_t at = 0; at < given.size();) {
+        const std::size_t close = given[at] == '%' ? given.find('%', at + 1) : std::string::npos;
+        const std::string* value = nullptr;
+        for (const auto& variable : g_variables) {
+            if (close != std::string::npos &&
+                SameName(given.substr(at + 1, close - at - 1), variable.first)) {
+                value = &variable.second;
+            }
+        }
+        if (value != nullptr) {
+            out += *value;
+            at = close + 1;
+        } else {
+            out += given[at++];
+        }
+    }
+    int units = 0;
+    for (std::size_t at = 0; at < out.size(); ++units) {
+        const bool pair =
+            IsLeadByteOf(g_codePage, static_cast<unsigned char>(out[at])) && at + 1 < out.size();
+        at += pair ? 2u : 1u;
+    }
+    const std::uint32_t needed = static_cast<std::uint32_t>(units) + 1;
+    if (buffer == nullptr || size == 0 || needed > size) return needed;
+    std::memcpy(buffer, out.c_str(), std::min<std::size_t>(out.size() + 1, size));
+    return needed;
+}
 
 SeamState& State() {
     static SeamState state;
@@ -119,12 +180,20 @@ HostSeam::HostSeam() {
 HostSeam::~HostSeam() {
     host::Current() = host::PlatformServices();
     g_codePage = 0;
+    g_variables.clear();
 }
 
 void HostSeam::UseCodePage(unsigned codePage) {
     g_codePage = codePage;
     host::Current().IsDBCSLeadByte =
         codePage == 0 ? host::PlatformServices().IsDBCSLeadByte : CodePageLeadByte;
+    host::Current().TextUnits = codePage == 0 ? host::PlatformServices().TextUnits : CodePageUnits;
+}
+
+void HostSeam::ExpandInCharacters(
+    const std::vector<std::pair<std::string, std::string>>& variables) {
+    g_variables = variables;
+    host::Current().ExpandEnvironmentStringsA = ExpandCountingCharacters;
 }
 
 void HostSeam::Reset() {

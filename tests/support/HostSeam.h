@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/HostServices.h"
@@ -71,7 +72,14 @@ public:
     // gives the platform's own code page back. Under Windows the platform's own path
     // functions keep the process's code page: there only texts that reach no platform call
     // show a difference.
+    // Whether a text is one of the code page, and its length in characters, follow the
+    // code page too.
     void UseCodePage(unsigned codePage);
+
+    // The expansion of %NAME% as the Windows shell makes it, with these variables set (names
+    // in any letter case), answering sizes in characters of the code page in force, as
+    // Wine's does: a block of the answer's size can get a cut text with no terminator.
+    void ExpandInCharacters(const std::vector<std::pair<std::string, std::string>>& variables);
 
     // Sets the counters back to zero and forgets the recorded calls.
     void Reset();

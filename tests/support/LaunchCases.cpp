@@ -43,11 +43,14 @@ std::string Slashed(const LaunchCase& c, const std::string& libraryPath) {
     return path;
 }
 
-std::vector<std::string> MadeEntries(const LaunchCase& c) {
+std::vector<std::string> MadeEntries(const LaunchCase& c, const std::string& root) {
     std::vector<std::string> entries;
     for (const char* at = c.made; *at != '\0';) {
         const char* end = ZvEntryEnd(at);
-        if (end > at) {
+        if (end > at && *at == '@') {
+            // A full path under the root: what follows the root and its separator.
+            entries.push_back(Expand(std::string(at, end).c_str(), root).substr(root.size() + 1));
+        } else if (end > at) {
             const std::string entry(at, end);
             entries.push_back(Expand(entry.c_str(), ""));
         }

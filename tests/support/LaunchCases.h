@@ -30,8 +30,9 @@ std::string Slashed(const LaunchCase& c, const std::string& libraryPath);
 // The rows that run on this platform (under Windows, in this process's ANSI code page).
 std::vector<LaunchCase> LaunchCasesHere();
 
-// The folders and files a row makes, one entry each, repeats spelled out.
-std::vector<std::string> MadeEntries(const LaunchCase& c);
+// The folders and files a row makes under `root` (the library's form of it), one entry each,
+// relative to it, repeats spelled out.
+std::vector<std::string> MadeEntries(const LaunchCase& c, const std::string& root);
 
 // A row's text with '@', '^', '~' and the repeats spelled out.
 std::string Expand(const char* text, const std::string& root);

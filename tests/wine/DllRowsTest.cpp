@@ -26,6 +26,8 @@ TEST_P(LaunchCaseTest, IsCalledCleanlyAndExplainedAsDone) {
     const LaunchCase& c = GetParam();
     const std::string settings = SettingsPath();
     const ZvRowFixture fixture = {kRoot, settings.c_str(), 1};
+    // The variable the rows' names hold, for the DLL's check of the shell's expansion.
+    ASSERT_TRUE(SetEnvironmentVariableA(ZV_ROW_VARIABLE, ZV_ROW_VARIABLE_VALUE));
     ASSERT_EQ(ZvLayOutRow(&fixture, &c), kLaidOut);
     const std::string name =
         c.name != nullptr ? zeruviva::testkit::Expand(c.name, kRoot) : std::string();
