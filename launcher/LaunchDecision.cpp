@@ -3,6 +3,7 @@
 #include "launcher/LaunchDecision.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include "host/HostServices.h"
 #include "text/AnsiCharacters.h"
@@ -21,8 +22,14 @@ void LookUpSetting(LaunchRecord& r) {
 }
 
 // Where the record keeps the normalised value: nowhere in zeruviva.dll.
-inline String* Kept(String& text) { return &text; }
-inline String* Kept(Unrecorded&) { return nullptr; }
+template <class Text>
+String* Kept(Text& text) {
+    if constexpr (std::is_same<Text, String>::value) {
+        return &text;
+    } else {
+        return nullptr;
+    }
+}
 
 // The one-text form, on the record's path: the value as given, normalised and resolved.
 void ResolveDirectory(LaunchRecord& r) {

@@ -3,11 +3,14 @@
 // request and the message box recorded; and what a sequence of calls does.
 #include "zeruviva.h"
 
+#include "launcher/LaunchDecision.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -174,6 +177,64 @@ TEST_F(LaunchPDFTest, TheCallTakesOnlyExactBlocksAndGivesThemAllBack) {
     }
     EXPECT_EQ(std::count(sizes.begin(), sizes.end(), message), 1) << "the message's one block";
     EXPECT_EQ(seam.LiveBytes(), 0u);
+}
+
+// The shell's expansion is trusted up to kMostExpansionUnits characters, and asked again into
+// larger blocks only up to that many characters' bytes: an answer beyond either is none the
+// check can show to be the text, so the manual is no manual.
+std::uint32_t g_answer = 0;
+bool g_terminates = true;
+
+std::uint32_t ExpandAnswering(const char* text, char* buffer, std::uint32_t size) {
+    const std::size_t length = std::strlen(text);
+    if (buffer != nullptr && size > 0) {
+        if (g_terminates && length + 1 <= size) {
+            std::memcpy(buffer, text, length + 1);
+        } else {
+            std::memset(buffer, 'z', size);  // never ends inside the block
+        }
+    }
+    return g_answer;
+}
+
+std::size_t LargestBlock(const HostSeam& seam) {
+    const std::vector<std::size_t> sizes = seam.AllocationSizes();
+    return sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+}
+
+TEST_F(LaunchPDFTest, TheShellsExpansionIsTrustedWithinItsBounds) {
+    dir.WriteFile("manuals/%s%.pdf", "%PDF-1.4\n");
+    dir.WriteSettings("manuals");
+    host::Current().ExpandEnvironmentStringsA = ExpandAnswering;
+    const std::string opened = "open " + Lib("manuals/%s%.pdf");
+
+    g_answer = kMostExpansionUnits;
+    Launch("%s%.pdf");
+    EXPECT_EQ(Seen(), opened) << "the largest answer trusted";
+    EXPECT_EQ(LargestBlock(seam), std::size_t{kMostExpansionUnits} + 1);
+
+    g_answer = kMostExpansionUnits + 1;
+    Launch("%s%.pdf");
+    EXPECT_EQ(Seen(), "box " + MissingFile(Lib("manuals/%s%.pdf")));
+    EXPECT_LT(LargestBlock(seam), std::size_t{kMostExpansionUnits}) << "no block for it";
+
+    g_answer = 0;
+    Launch("%s%.pdf");
+    EXPECT_EQ(Seen(), "box " + MissingFile(Lib("manuals/%s%.pdf")));
+
+    // An expansion that never ends inside its block is asked into blocks of at most the
+    // answer's characters in the widest bytes, and then not trusted.
+    g_answer = 20;
+    g_terminates = false;
+    Launch("%s%.pdf");
+    g_terminates = true;
+    EXPECT_EQ(Seen(), "box " + MissingFile(Lib("manuals/%s%.pdf")));
+    const std::size_t widest = std::size_t{20} * host::kMostBytesPerWideUnit + 1;
+    const std::vector<std::size_t> sizes = seam.AllocationSizes();
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), widest), 1);
+    for (const std::size_t size : sizes) {
+        EXPECT_FALSE(size > widest && size < 2 * widest) << "a block of " << size << " bytes";
+    }
 }
 
 }  // namespace
