@@ -109,45 +109,34 @@ String Lowered(const String& text) {
 // but for ASCII letter case, which counts in the judgement.
 Confinement WhyOutside(const String& path, const String& base) {
     if (base.IsEmpty()) return Confinement::kUnresolvable;
-    return FilePath::LiesWithin(Lowered(path), Lowered(base)) == 1
+    const Placement lowered = FilePath::LiesWithin(Lowered(path), Lowered(base));
+    return lowered == Placement::kBelow || lowered == Placement::kTheDirectory
                ? Confinement::kLeavesByLetterCase
                : Confinement::kLeaves;
 }
 
-// Whether `path` is `directory` itself, both as the platform resolved them: the same text,
-// or the same with the one trailing separator the resolution keeps.
-bool IsTheDirectory(const String& path, const String& directory) {
-    const std::int32_t length = directory.Length();
-    if (path.Length() == length) return true;
-    return path.Length() == length + 1 && BeginsCharacter(path.Text(), length) &&
-           (path.At(length) == kBackslash || path.At(length) == kSlash);
-}
-
-// The confinement judgement of `probe` in `directory`, both as the platform resolves
-// them: 1 inside, 0 not, -1 when the heap could not hold them. The directory itself is no
-// manual, whatever the setting names: a file configured as the directory is not opened
-// through "." or "a\..".
-int Confine(const FilePath& probe, const String& directory, LaunchRecord& r) {
+// The confinement judgement of `probe` in `directory`, both as the platform resolves them,
+// on the record. The directory itself is no manual, whatever the setting names: a file
+// configured as the directory is not opened through "." or "a\..".
+Placement Confine(const FilePath& probe, const String& directory, LaunchRecord& r) {
     const String path = probe.PlatformFullText();
-    int within = FilePath::LiesWithin(path, directory);
-    const bool itself = within == 1 && IsTheDirectory(path, directory);
-    if (itself) {
-        r.confinement = Confinement::kTheDirectory;
-        within = 0;
-    }
+    const Placement placement = FilePath::LiesWithin(path, directory);
+    if (placement == Placement::kTheDirectory) r.confinement = Confinement::kTheDirectory;
     // The export needs the judgement alone; why, only the record's readers.
-    if (!kRecording || within < 0) return within;
+    if (!kRecording || placement == Placement::kLost) return placement;
     r.platformPath.Assign(path);
     r.within.Assign(directory);
-    if (within == 1) {
+    if (placement == Placement::kBelow) {
         r.confinement = Confinement::kInside;
-    } else if (!itself && path.IsEmpty()) {
+    } else if (placement == Placement::kTheDirectory) {
+        // Said above, for the export too.
+    } else if (path.IsEmpty()) {
         r.confinement = BeyondPlatformPathLimit(probe.FullText) ? Confinement::kBeyondPathLimit
                                                                 : Confinement::kUnresolvable;
-    } else if (!itself) {
+    } else {
         r.confinement = WhyOutside(path, directory);
     }
-    return within;
+    return placement;
 }
 
 // The status query of `probe`, and whether it names a regular file.
@@ -202,11 +191,15 @@ Verdict Decide(const char* name, LaunchRecord& r) {
     r.reading = ReadingOf(probe.FullText);
     if (r.reading == ShellReading::kLost) return Verdict::kNothing;
     if (r.reading == ShellReading::kExpanded) return Verdict::kShellExpands;
-    const int within = Confine(probe, directory, r);
-    if (within < 0) return Verdict::kNothing;
-    if (within == 0) {
-        return r.confinement == Confinement::kTheDirectory ? Verdict::kNoManual
-                                                           : Verdict::kLeavesDirectory;
+    switch (Confine(probe, directory, r)) {
+    case Placement::kLost:
+        return Verdict::kNothing;
+    case Placement::kTheDirectory:
+        return Verdict::kNoManual;
+    case Placement::kOutside:
+        return Verdict::kLeavesDirectory;
+    case Placement::kBelow:
+        break;
     }
     return IsFile(probe, r) ? Verdict::kOpen : Verdict::kMissingFile;
 }

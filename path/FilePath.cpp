@@ -275,26 +275,27 @@ String FilePath::PlatformFullText() const {
     return resolved;
 }
 
-int FilePath::LiesWithin(const String& path, const String& directory) {
-    if (path.IsLost() || directory.IsLost()) return -1;
-    if (path.IsEmpty() || directory.IsEmpty()) return 0;
+Placement FilePath::LiesWithin(const String& path, const String& directory) {
+    if (path.IsLost() || directory.IsLost()) return Placement::kLost;
+    if (path.IsEmpty() || directory.IsEmpty()) return Placement::kOutside;
     // A ".." the resolution left in place (Wine makes "C:\m\...\x" into "C:\m\..\x") is
     // read as a way up by whatever opens the text next.
-    if (HoldsParentSegment(path.Text())) return 0;
+    if (HoldsParentSegment(path.Text())) return Placement::kOutside;
     const std::int32_t baseLength = directory.Length();
-    if (path.Length() < baseLength) return 0;
+    if (path.Length() < baseLength) return Placement::kOutside;
     for (std::int32_t i = 0; i < baseLength; ++i) {
-        if (path.At(i) != directory.At(i)) return 0;
+        if (path.At(i) != directory.At(i)) return Placement::kOutside;
     }
     // The directory's bytes must end where a character of the path ends: "C:\表" (95 5C)
     // does not hold "C:\表示", and a directory cut behind a lead byte holds nothing.
-    if (!BeginsCharacter(path.Text(), baseLength)) return 0;
-    if (path.Length() == baseLength) return 1;
+    if (!BeginsCharacter(path.Text(), baseLength)) return Placement::kOutside;
+    if (path.Length() == baseLength) return Placement::kTheDirectory;
     // "C:\m\sub" holds "C:\m\sub" and "C:\m\sub\x", not "C:\m\subway"; a directory that
     // ends in its separator, such as a drive's root, holds whatever begins with it.
     const std::int32_t last = LastCharacterStart(directory.Text(), baseLength);
-    if (last == baseLength - 1 && IsSeparator(directory.At(last))) return 1;
-    return IsSeparator(path.At(baseLength)) ? 1 : 0;
+    if (last == baseLength - 1 && IsSeparator(directory.At(last))) return Placement::kBelow;
+    if (!IsSeparator(path.At(baseLength))) return Placement::kOutside;
+    return path.Length() == baseLength + 1 ? Placement::kTheDirectory : Placement::kBelow;
 }
 
 }  // namespace zeruviva

@@ -52,6 +52,14 @@ enum class PathForm {
     kCurrentDirectory
 };
 
+// Where a path lies from a directory (FilePath::LiesWithin).
+enum class Placement {
+    kBelow,         // inside it, below it
+    kTheDirectory,  // the directory itself
+    kOutside,       // anywhere else, or not resolved
+    kLost,          // a text the heap could not hold
+};
+
 // What a status query asked and was answered: the first text, then, when that was refused
 // and ends in a separator, the retry without it (asked is 2 then). Each text asked is the
 // start of FullText, `lengths` long. Only the last query can have been answered.
@@ -98,14 +106,15 @@ public:
     // "C:\m\x.pdf"). Empty when the platform cannot resolve it (an empty text, a text
     // beyond the platform's path limit); lost when the heap could not hold it.
     String PlatformFullText() const;
-    // Whether `path` stays inside `directory`, both texts as the platform resolved them
-    // (PlatformFullText): 1 when it is the directory or lies below it ("C:\m\sub\x.pdf" in
-    // "C:\m\sub"), 0 when it does not ("C:\m\subway\x.pdf"), when either is empty (the
-    // platform could not resolve it) or when the path still holds a ".." segment, -1 when
-    // either is lost. Separators are characters of the ANSI code page: "C:\表" (95 5C)
-    // holds "C:\表\x.pdf", not "C:\表示\x.pdf". Texts are compared byte for byte: a climb
-    // that comes back in another letter case, or through a short 8.3 name, counts as leaving.
-    static int LiesWithin(const String& path, const String& directory);
+    // Where `path` lies from `directory`, both texts as the platform resolved them
+    // (PlatformFullText): kBelow ("C:\m\sub\x.pdf" in "C:\m\sub"), kTheDirectory for the
+    // directory itself, with or without the one trailing separator the resolution keeps
+    // ("C:\m\sub\"), kOutside ("C:\m\subway\x.pdf"; also when either is empty, the
+    // platform could not resolve it, or the path still holds a ".." segment), kLost when either
+    // is lost. Separators are characters of the ANSI code page: "C:\表" (95 5C) holds
+    // "C:\表\x.pdf", not "C:\表示\x.pdf". Texts are compared byte for byte: a climb that
+    // comes back in another letter case, or through a short 8.3 name, counts as leaving.
+    static Placement LiesWithin(const String& path, const String& directory);
 
     // Steps of the operations above, on FullText in place.
     // Every `find` becomes `put`; the length stays.

@@ -174,11 +174,15 @@ TEST_F(ResolveTest, AFailedResolutionKeepsTheNormalisedText) {
 
 // Texts that begin with a separator are absolute on both platforms: the root of the current
 // drive under Windows, the root natively.
+constexpr Placement kBelow = Placement::kBelow;
+constexpr Placement kItself = Placement::kTheDirectory;
+constexpr Placement kOutside = Placement::kOutside;
+
 struct WithinCase {
     const char* sentence;
     const char* path;
     const char* directory;
-    int within;
+    Placement within;
 };
 
 void PrintTo(const WithinCase& c, std::ostream* out) { *out << c.sentence; }
@@ -196,28 +200,29 @@ TEST_P(LiesWithinTest, JudgesByThePlatformsResolution) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LiesWithinTest,
     ::testing::Values(
-        WithinCase{"a name in the directory", "\\m\\sub\\x.pdf", "\\m\\sub", 1},
-        WithinCase{"the directory itself", "\\m\\sub\\", "\\m\\sub", 1},
-        WithinCase{"a directory given with its separator", "\\m\\sub\\x.pdf", "\\m\\sub\\", 1},
-        WithinCase{"a parent segment leaves", "\\m\\sub\\..\\x.pdf", "\\m\\sub", 0},
-        WithinCase{"the parent itself leaves", "\\m\\sub\\..", "\\m\\sub", 0},
-        WithinCase{"down and up again stays", "\\m\\sub\\a\\..\\x.pdf", "\\m\\sub", 1},
-        WithinCase{"a sibling that begins alike is outside", "\\m\\subway\\x.pdf", "\\m\\sub", 0},
+        WithinCase{"a name in the directory", "\\m\\sub\\x.pdf", "\\m\\sub", kBelow},
+        WithinCase{"the directory itself", "\\m\\sub\\", "\\m\\sub", kItself},
+        WithinCase{"a directory given with its separator", "\\m\\sub\\x.pdf", "\\m\\sub\\", kBelow},
+        WithinCase{"a parent segment leaves", "\\m\\sub\\..\\x.pdf", "\\m\\sub", kOutside},
+        WithinCase{"the parent itself leaves", "\\m\\sub\\..", "\\m\\sub", kOutside},
+        WithinCase{"down and up again stays", "\\m\\sub\\a\\..\\x.pdf", "\\m\\sub", kBelow},
+        WithinCase{"a sibling that begins alike is outside", "\\m\\subway\\x.pdf", "\\m\\sub",
+                   kOutside},
         WithinCase{"a climb back in another letter case counts as leaving",
-                   "\\m\\sub\\..\\SUB\\x.pdf", "\\m\\sub", 0},
+                   "\\m\\sub\\..\\SUB\\x.pdf", "\\m\\sub", kOutside},
         WithinCase{"three dots lose a dot and leave a parent segment, which is not inside",
-                   "\\m\\sub\\...\\x.pdf", "\\m\\sub", 0},
-        WithinCase{"a trailing dot of a segment goes", "\\m\\sub.\\x.pdf", "\\m\\sub", 1},
-        WithinCase{"the root cannot be climbed above", "\\..\\..\\x.pdf", "\\", 1},
-        WithinCase{"an empty path cannot be resolved", "", "\\m", 0},
-        WithinCase{"an empty directory cannot be resolved", "\\m\\x", "", 0}));
+                   "\\m\\sub\\...\\x.pdf", "\\m\\sub", kOutside},
+        WithinCase{"a trailing dot of a segment goes", "\\m\\sub.\\x.pdf", "\\m\\sub", kBelow},
+        WithinCase{"the root cannot be climbed above", "\\..\\..\\x.pdf", "\\", kBelow},
+        WithinCase{"an empty path cannot be resolved", "", "\\m", kOutside},
+        WithinCase{"an empty directory cannot be resolved", "\\m\\x", "", kOutside}));
 
 // The judgement of texts the platform has already resolved, in the code page of the row.
 struct ResolvedWithinCase {
     const char* sentence;
     const char* path;
     const char* directory;
-    int within;
+    Placement within;
     unsigned codePage = 0;
 };
 
@@ -236,24 +241,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ResolvedWithinTest,
     ::testing::Values(
         ResolvedWithinCase{"a name in a directory ending in 表", "C:\\\x95\x5C\\x.pdf",
-                           "C:\\\x95\x5C", 1, 932},
+                           "C:\\\x95\x5C", kBelow, 932},
         ResolvedWithinCase{"a file glued to 表 is beside the directory, not in it",
-                           "C:\\\x95\x5Cx.pdf", "C:\\\x95\x5C", 0, 932},
+                           "C:\\\x95\x5Cx.pdf", "C:\\\x95\x5C", kOutside, 932},
         ResolvedWithinCase{"a sibling 表示 is not inside 表", "C:\\\x95\x5C\x8E\xA6\\x.pdf",
-                           "C:\\\x95\x5C", 0, 932},
+                           "C:\\\x95\x5C", kOutside, 932},
         ResolvedWithinCase{"read as bytes, the directory would end in its separator",
-                           "C:\\\x95\x5Cx.pdf", "C:\\\x95\x5C", 1, 1252},
+                           "C:\\\x95\x5Cx.pdf", "C:\\\x95\x5C", kBelow, 1252},
         ResolvedWithinCase{"ソ under a folder, and a name in it", "C:\\a\\\x83\x5C\\x.pdf",
-                           "C:\\a\\\x83\x5C", 1, 932},
+                           "C:\\a\\\x83\x5C", kBelow, 932},
         ResolvedWithinCase{"a directory cut behind a lead byte holds nothing",
-                           "C:\\\x95\x5C\\x.pdf", "C:\\\x95", 0, 932},
-        ResolvedWithinCase{"a root holds what begins with it", "C:\\x.pdf", "C:\\", 1, 932},
+                           "C:\\\x95\x5C\\x.pdf", "C:\\\x95", kOutside, 932},
+        ResolvedWithinCase{"a root holds what begins with it", "C:\\x.pdf", "C:\\", kBelow, 932},
         ResolvedWithinCase{"a .. the resolution left in place is not inside", "C:\\m\\..\\x.pdf",
-                           "C:\\m", 0},
-        ResolvedWithinCase{"a .. that ends the path is not inside", "C:\\m\\sub\\..", "C:\\m", 0},
-        ResolvedWithinCase{"a name of three dots is a name", "C:\\m\\...\\x.pdf", "C:\\m", 1},
+                           "C:\\m", kOutside},
+        ResolvedWithinCase{"a .. that ends the path is not inside", "C:\\m\\sub\\..", "C:\\m",
+                           kOutside},
+        ResolvedWithinCase{"a name of three dots is a name", "C:\\m\\...\\x.pdf", "C:\\m", kBelow},
         ResolvedWithinCase{"a name that begins with two dots is a name", "C:\\m\\..x.pdf", "C:\\m",
-                           1}));
+                           kBelow}));
 
 // Beyond the work area the resolution is asked again, into a block of the size it named.
 // Wine refuses names of 260 characters or more, and so the judgement says no.
@@ -261,18 +267,18 @@ TEST(FilePathTest, ALongPathIsResolvedWhereThePlatformCan) {
     const std::string directory = "\\" + std::string(200, 'd');
     const std::string path = directory + "\\" + std::string(200, 'n');
     const String resolved = Exactly(path.c_str()).PlatformFullText();
-    const int within =
+    const Placement within =
         FilePath::LiesWithin(resolved, Exactly(directory.c_str()).PlatformFullText());
 #if defined(_WIN32)
     if (resolved.IsEmpty()) {
-        EXPECT_EQ(within, 0);
+        EXPECT_EQ(within, Placement::kOutside);
         return;
     }
 #endif
     const std::string text = resolved.Text();
     ASSERT_GE(text.size(), path.size());
     EXPECT_EQ(text.substr(text.size() - path.size()), path) << "only a drive goes in front";
-    EXPECT_EQ(within, 1);
+    EXPECT_EQ(within, Placement::kBelow);
 }
 
 struct AppendCase {

@@ -27,6 +27,8 @@ unsigned ZvWindowsPlatforms(unsigned codePage) {
 }
 
 int ZvRunsHere(const ZvLaunchCase* c, unsigned here) {
+    /* The stand-in's own ground, whatever else the row names. */
+    if ((c->platforms & kNativeOnly) != 0 && (here & kWindowsOnly) != 0) return 0;
     return c->platforms == kEverywhere || (c->platforms & here) != 0;
 }
 

@@ -37,7 +37,8 @@ typedef enum ZvOutcome { kOpens, kMissingSetting, kMissingFile } ZvOutcome;
 /* Where a row runs. */
 enum ZvPlatforms {
     kEverywhere = 0,  /* what a row that names no platforms means */
-    kNativeOnly = 1,  /* the POSIX stand-in's own ground (a FIFO as the settings file) */
+    kNativeOnly = 1,  /* the POSIX stand-in's own ground (a FIFO as the settings file); with
+                         kDoubleByte, natively as code page 932 only */
     kWindowsOnly = 2, /* drives, the root of the current drive, network shares */
     kDoubleByte = 4,  /* a double-byte code page's texts: natively as code page 932 (the
                          runner gives the stand-in its lead bytes), under Windows only in a

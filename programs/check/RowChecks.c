@@ -134,7 +134,7 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
         Text detail = {NULL, 0, 0};
         char* name;
         int result;
-        if (c->platforms == kNativeOnly) continue; /* the POSIX stand-in's own */
+        if ((c->platforms & kNativeOnly) != 0) continue; /* the POSIX stand-in's own */
         if (!ZvRunsHere(c, here)) {
             Clear(&detail);
             PutText(&detail,

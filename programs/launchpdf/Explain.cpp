@@ -407,7 +407,7 @@ const ConfinementWords& EntryOf(Confinement value) {
 Confinement ReasonOf(const LaunchRecord& t) {
     if (t.confinement == Confinement::kLeaves &&
         FilePath::LiesWithin(String(FoldedCase(Of(t.platformPath)).c_str()),
-                             String(FoldedCase(Of(t.within)).c_str())) == 1) {
+                             String(FoldedCase(Of(t.within)).c_str())) == Placement::kBelow) {
         return Confinement::kLeavesByLetterCase;
     }
     return t.confinement;

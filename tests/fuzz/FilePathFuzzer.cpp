@@ -116,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         directory.Assign(before.empty() ? String("\\") : String(before.c_str()));
         const String platformPath = path.PlatformFullText();
         const String platformDirectory = directory.PlatformFullText();
-        const int within = FilePath::LiesWithin(platformPath, platformDirectory);
-        Require(within == 0 || within == 1);
+        const zeruviva::Placement within = FilePath::LiesWithin(platformPath, platformDirectory);
+        Require(within != zeruviva::Placement::kLost);
         // A directory that ends in a lead byte takes the joining backslash into its last
         // character: such a path is not shown to stay inside, and so is never a manual.
         const std::vector<std::string> beforeCharacters = Characters(before);
@@ -128,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // end a segment, differently for the last one, so such a directory may rightly not
         // hold what is appended to it.)
         if (second.find_first_of("./\\") == std::string::npos && !second.empty() &&
-            before.size() < 200 && before.find_first_of(". ") == std::string::npos && within == 0 &&
-            !endsInLeadByte) {
+            before.size() < 200 && before.find_first_of(". ") == std::string::npos &&
+            within == zeruviva::Placement::kOutside && !endsInLeadByte) {
             Require(platformPath.IsEmpty() || platformDirectory.IsEmpty());
         }
         RequireWellFormed(path.PlatformFullText());
