@@ -255,16 +255,16 @@ grep -qF 'normalised, from the root of the current drive' "$out" || fail "a root
 value ''
 expect 2 --explain zv-no-such-manual.pdf
 grep -qF 'empty: the manual is looked for in the root of the current drive' "$out" || fail "the empty value"
-# A directory of 254 characters: its manual's full path, 264, is there but too long for
-# the status query.
+# A directory of 254 characters: its manual's full path, 264, is there but longer than the
+# shell opens.
 long="zvexplain\\$(head -c 120 /dev/zero | tr '\0' a)\\$(head -c 120 /dev/zero | tr '\0' b)"
 mkdir -p "$prefix/drive_c/${long//\\//}"
 printf '%%PDF-1.4\n' > "$prefix/drive_c/${long//\\//}/guide.pdf"
 value "C:\\$long"
 expect 2 --explain guide.pdf
-grep -qF "too long for the platform's path limit of 259" "$out" || fail "the long path's query is not told as too long"
+grep -qF "the shell opens no path of 256 characters or more" "$out" || fail "the long path is not told as longer than the shell opens"
 expect 2 --explain --json guide.pdf
-grep -qF '"status":"beyond the platform'"'"'s path limit"' "$out" || fail "JSON calls the long path something else"
+grep -qF '"status":"longer than the shell opens"' "$out" || fail "JSON calls the long path something else"
 # The per-user copy of the settings is a 32-bit host's only.
 local_app=$prefix/drive_c/users/$(id -un)/AppData/Local
 mkdir -p "$local_app/VirtualStore/windows"
@@ -293,6 +293,10 @@ expect 2 --explain '..\MANUALS\guide.pdf'
 expect 3 --explain notes.zvq
 expect 2 --explain '%WINDIR%.pdf'
 expect 2 --explain ''
+# A name that is a folder in the directory, with and without its trailing separator.
+mkdir -p "$prefix/drive_c/Manuals/Old"
+expect 2 --explain 'Old'
+expect 2 --explain 'Old\'
 value "$(head -c 1500 /dev/zero | tr '\0' v)"
 expect 2 --explain guide.pdf
 value "C:\\$(head -c 300 /dev/zero | tr '\0' d)"
