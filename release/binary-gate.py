@@ -243,7 +243,9 @@ def arm64_slot(lines, index, register, starts):
     not the path that led here: the code behind a ret is reached by a branch from before it."""
     base = offset = None
     epilogue = False
-    for line in reversed(lines[max(0, index - 160):index]):
+    # Back to the function's start, which comes first in any function the compiler makes: a
+    # long one keeps the check's page in a register from its start.
+    for line in reversed(lines[max(0, index - 400):index]):
         m = re.match(r"\s*([0-9a-f]+):", line)
         start = m is not None and int(m.group(1), 16) in starts
         if re.search(r"\sret$", line):
