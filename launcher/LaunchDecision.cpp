@@ -167,7 +167,8 @@ Verdict Decide(const char* name, LaunchRecord& r) {
     if (given.IsLost()) return Verdict::kNothing;
     // A value or a name that is no text of the code page is never handed to the platform:
     // its path functions would drop or replace the bytes that are no character, and check
-    // another path than the shell is handed. The box names the path as composed.
+    // another path than the shell is handed. The box names the path as composed. Each is
+    // asked apart: "m" + 95 and "x.pdf" join into text (95 5C is 表 in 932) that neither is.
     const bool text = r.resolution != Resolution::kNotText && host::TextUnits(given.Text()) >= 0;
     const String directory = text ? ConfiningDirectory(r) : String();
     r.manualPath.Append(given);
@@ -176,13 +177,14 @@ Verdict Decide(const char* name, LaunchRecord& r) {
     FilePath probe;
     probe.Assign(r.manualPath.FullText);
     if (probe.FullText.IsLost()) return Verdict::kNothing;
-    if (!text) {
+    const int units = text ? host::TextUnits(probe.FullText.Text()) : -1;
+    if (units < 0) {
         r.confinement = Confinement::kNotText;
         return Verdict::kNoManual;
     }
     // The shell opens no path of kShellPathLimit characters or more: it answers "file not
     // found" and the user would see nothing.
-    if (host::TextUnits(probe.FullText.Text()) >= kShellPathLimit) {
+    if (units >= kShellPathLimit) {
         r.confinement = Confinement::kBeyondShellLimit;
         return Verdict::kNoManual;
     }
