@@ -6,6 +6,13 @@
 #   wine-run.sh PREFIX ARCH --fresh                      make the prefix anew
 #   wine-run.sh PREFIX ARCH --stop                       end this prefix's Wine server
 #   wine-run.sh PREFIX ARCH [--register-viewer EXE] [--in DIR] PROGRAM [ARGS...]
+#   wine-run.sh PREFIX ARCH --copy-of BOOTED COMMAND...    run COMMAND in a copy of BOOTED
+#
+# --copy-of makes PREFIX anew as a copy of BOOTED, a prefix made with --fresh, runs the Unix
+# COMMAND (which runs its Windows programs with wine-run.sh PREFIX), and ends PREFIX's Wine
+# server when COMMAND returns, with COMMAND's status: a test in a prefix of its own without
+# a wineboot of its own. The system's libraries, which nothing writes, are linked, not
+# copied.
 #
 # With --code-page N right after ARCH (932 or 936) every step runs in the Unix locale whose
 # ANSI code page Wine makes N (ja_JP.UTF-8, zh_CN.UTF-8), compiled with --fresh beside the
@@ -31,7 +38,7 @@ if [ "${1:-}" = --code-page ]; then
   shift 2
   locales=$prefix-locales
   # Exported once the locale is there: bash itself complains of one it cannot load.
-  if [ "${1:-}" != --fresh ]; then export LOCPATH=$locales LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 2> /dev/null; fi
+  if [ "${1:-}" != --fresh ] && [ "${1:-}" != --copy-of ]; then export LOCPATH=$locales LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 2> /dev/null; fi
 fi
 export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
@@ -44,6 +51,26 @@ if [ "$arch" = arm64 ]; then
   export WINEARCH=win64 WINELOADER=$wine_arm64_loader WINESERVER=$wine_arm64_server
   wine=$wine_arm64_loader
   wineserver=$wine_arm64_server
+fi
+
+stop_server() { [ -d "$prefix" ] && "$wineserver" -k 2>/dev/null || true; }
+
+if [ "${1:-}" = --copy-of ]; then
+  booted=$2
+  shift 2
+  [ -f "$booted/system.reg" ] || { echo "wine-run.sh: $booted is not a booted prefix (--fresh)" >&2; exit 1; }
+  stop_server
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  cp -al "$booted/." "$prefix/"
+  windows=$prefix/drive_c/windows
+  find "$prefix" -type f ! -path "$windows/system32/*" ! -path "$windows/syswow64/*" \
+    ! -path "$windows/winsxs/*" -exec sh -c 'for f; do cp -p "$f" "$f.own" && mv -f "$f.own" "$f"; done' sh {} +
+  if [ -n "$locale" ]; then rm -rf "$locales" && ln -s "$booted-locales" "$locales"; fi
+  status=0
+  "$@" || status=$?
+  stop_server
+  exit "$status"
 fi
 
 case "${1:-}" in
@@ -60,7 +87,7 @@ case "${1:-}" in
     test -f "$prefix/system.reg" && echo "fresh prefix at $prefix"
     exit 0 ;;
   --stop)
-    [ -d "$prefix" ] && "$wineserver" -k 2>/dev/null || true
+    stop_server
     exit 0 ;;
   --register-viewer)
     viewer=$("$wine" winepath -w "$2")
