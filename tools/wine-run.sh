@@ -14,8 +14,8 @@
 # a wineboot of its own. The system's libraries, which nothing writes, are linked, not
 # copied.
 #
-# With --code-page N right after ARCH (932 or 936) every step runs in the Unix locale whose
-# ANSI code page Wine makes N (ja_JP.UTF-8, zh_CN.UTF-8), compiled with --fresh beside the
+# With --code-page N LOCALE right after ARCH every step runs in the Unix locale LOCALE.UTF-8
+# (ja_JP for 932, say), whose ANSI code page Wine makes N, compiled with --fresh beside the
 # prefix: the prefix takes its code page from that locale at wineboot and after. The program
 # finds the code page it was meant to run in in ZERUVIVA_CODE_PAGE.
 #
@@ -29,13 +29,10 @@ arch=$2
 shift 2
 locale=
 if [ "${1:-}" = --code-page ]; then
-  case "$2" in
-    932) locale=ja_JP ;;
-    936) locale=zh_CN ;;
-    *) echo "wine-run.sh: no locale known for code page $2" >&2; exit 2 ;;
-  esac
+  [ $# -ge 3 ] || { echo "wine-run.sh: --code-page needs a code page and its locale" >&2; exit 2; }
   export ZERUVIVA_CODE_PAGE=$2
-  shift 2
+  locale=$3
+  shift 3
   locales=$prefix-locales
   # Exported once the locale is there: bash itself complains of one it cannot load.
   if [ "${1:-}" != --fresh ] && [ "${1:-}" != --copy-of ]; then export LOCPATH=$locales LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 2> /dev/null; fi

@@ -2,6 +2,8 @@
  * texts (LaunchCase.h), in C with no C runtime, for every runner of the rows. */
 #include "programs/cases/LaunchCase.h"
 
+#include "programs/cases/DoubleByteCodePages.h"
+
 /* The short names the rows use for the outcomes. */
 #define kSetting kMissingSetting
 #define kFile kMissingFile
@@ -23,7 +25,11 @@ const ZvLaunchCase* ZvLaunchCases(size_t* count) {
 }
 
 unsigned ZvWindowsPlatforms(unsigned codePage) {
-    return kWindowsOnly | (codePage == 932 || codePage == 936 ? kDoubleByte : kUtf8Text);
+#define ZV_IF_IT_IS(number, locale) \
+    if (codePage == number) return kWindowsOnly | kDoubleByte;
+    ZV_DOUBLE_BYTE_CODE_PAGES(ZV_IF_IT_IS)
+#undef ZV_IF_IT_IS
+    return kWindowsOnly | kUtf8Text;
 }
 
 int ZvRunsHere(const ZvLaunchCase* c, unsigned here) {

@@ -42,8 +42,8 @@ enum ZvPlatforms {
     kWindowsOnly = 2, /* drives, the root of the current drive, network shares */
     kDoubleByte = 4,  /* a double-byte code page's texts: natively as code page 932 (the
                          runner gives the stand-in its lead bytes), under Windows only in a
-                         process whose ANSI code page is 932 or 936 */
-    kUtf8Text = 8,    /* UTF-8 bytes, which are no text in 932 or 936: everywhere else */
+                         process whose ANSI code page is one of DoubleByteCodePages.h's */
+    kUtf8Text = 8,    /* UTF-8 bytes, which are no text in those: everywhere else */
 };
 
 typedef struct ZvLaunchCase {

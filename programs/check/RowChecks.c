@@ -1,6 +1,7 @@
 /* RowChecks: the rows and the calls beside them (RowChecks.h). */
 #include "programs/check/RowChecks.h"
 
+#include "programs/cases/DoubleByteCodePages.h"
 #include "programs/cases/LaunchCase.h"
 #include "programs/cases/MessageTexts.h"
 #include "programs/kit/ImportSlots.h"
@@ -139,7 +140,8 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
             Clear(&detail);
             PutText(&detail,
                     (c->platforms & kDoubleByte) != 0
-                        ? "a row of the double-byte code pages 932 and 936; this process's is "
+                        ? "a row of the double-byte code pages" ZV_DOUBLE_BYTE_CODE_PAGE_NUMBERS
+                          "; this process's is "
                         : "UTF-8 bytes, which are no text in this process's code page ");
             PutNumber(&detail, GetACP());
             Report(kSkipped, c->sentence, detail.text);

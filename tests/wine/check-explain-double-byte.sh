@@ -3,11 +3,13 @@
 # be 0x5C: a file type whose last byte is 0x5C is no separator and its association starts,
 # and a long value's length is told in characters and in bytes.
 #
-#   check-explain-double-byte.sh PREFIX ARCH CODE_PAGE LAUNCHPDF_EXE
+#   check-explain-double-byte.sh PREFIX ARCH CODE_PAGE LOCALE LAUNCHPDF_EXE
+#
+# LOCALE is the Unix locale Wine takes the code page from (wine-run.sh --code-page).
 set -euo pipefail
-prefix=$1 arch=$2 code_page=$3 launchpdf=$4
+prefix=$1 arch=$2 code_page=$3 locale=$4 launchpdf=$5
 here=$(cd "$(dirname "$0")" && pwd)
-run() { bash "$here/../../tools/wine-run.sh" "$prefix" "$arch" --code-page "$code_page" "$@"; }
+run() { bash "$here/../../tools/wine-run.sh" "$prefix" "$arch" --code-page "$code_page" "$locale" "$@"; }
 out=$(mktemp)
 windows="$prefix/drive_c/windows"
 trap 'rm -f "$out" "$windows/tavo.ini"; rm -rf "$prefix/drive_c/zvdbcs"' EXIT
@@ -32,8 +34,7 @@ mkdir -p "$prefix/drive_c/zvdbcs"
 printf 'MZ\r\n' > "$prefix/drive_c/zvdbcs/viewer.exe"
 printf '%%PDF-1.4\n' > "$prefix/drive_c/zvdbcs/guide.$wide"
 printf '[help]\r\npdfs=C:\\zvdbcs\r\n' > "$windows/tavo.ini"
-locale=$( [ "$code_page" = 932 ] && echo ja_JP || echo zh_CN).UTF-8
-WINEPREFIX=$prefix WINEDEBUG=-all LOCPATH=$prefix-locales LANG=$locale LC_ALL=$locale \
+WINEPREFIX=$prefix WINEDEBUG=-all LOCPATH=$prefix-locales LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 \
   wine reg add "HKCR\\.$wide" /ve /d ZvWide.Document /f > /dev/null 2>&1
 WINEPREFIX=$prefix WINEDEBUG=-all wine reg add 'HKCR\ZvWide.Document\shell\open\command' /ve /d '"C:\zvdbcs\viewer.exe" "%1"' /f > /dev/null 2>&1
 # With a trailing dot, which the platform drops, the path the shell gets ends in the type.
