@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "programs/cases/MessageTexts.h"
+
 namespace zeruviva {
 namespace bench {
 
@@ -57,7 +59,7 @@ std::string ReadSetting(const char* file, const char* section, const char* key,
 }  // namespace
 
 std::string BaselineMissingFileMessage(const char* path) {
-#define ZV_MISSING_FILE "The PDF file \"%s\" does not exist.\nUnable to display."
+#define ZV_MISSING_FILE ZV_EXPECTED_MISSING_FILE_BEFORE "%s" ZV_EXPECTED_MISSING_FILE_AFTER
     const int length = std::snprintf(nullptr, 0, ZV_MISSING_FILE, path);
     std::string message(static_cast<std::size_t>(length), '\0');
     std::snprintf(message.data(), message.size() + 1, ZV_MISSING_FILE, path);

@@ -17,6 +17,7 @@
 #include "bench/HeapCounter.h"
 #include "bench/TableReporter.h"
 #include "host/HostServices.h"
+#include "programs/cases/MessageTexts.h"
 #include "zeruviva.h"
 #include "path/FilePath.h"
 #include "text/String.h"
@@ -25,7 +26,7 @@ namespace zeruviva {
 namespace bench {
 namespace {
 
-const char kTemplate[] = "The PDF file \"%s\" does not exist.\nUnable to display.";
+const char kTemplate[] = ZV_EXPECTED_MISSING_FILE_BEFORE "%s" ZV_EXPECTED_MISSING_FILE_AFTER;
 const char kDirectory[] = "manuals//sub/";
 const char kPathText[] = "C:\\Program Files\\Host\\manuals\\guide.pdf";  // 40 characters
 
