@@ -5,10 +5,10 @@
 #   check-hardening-table.sh PYTHON
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tools/shell-checks.sh"
 doc=$here/../docs/release.md
-if ! diff <("$1" "$here/binary-gate.py" --table) \
-    <(sed -n '/^| what | x86 | x64 and ARM64 |/,/^$/p' "$doc" | sed '/^$/d'); then
-  echo "FAIL: docs/release.md's hardening table is not binary-gate.py --table"
-  exit 1
-fi
-echo "the hardening table in docs/release.md is the gate's list of $(($("$1" "$here/binary-gate.py" --table | wc -l) - 2)) rules"
+diff <("$1" "$here/binary-gate.py" --table) \
+  <(sed -n '/^| what | x86 | x64 and ARM64 |/,/^$/p' "$doc" | sed '/^$/d') ||
+  fail "docs/release.md's hardening table is not binary-gate.py --table"
+held "the hardening table in docs/release.md is the gate's list of $(($("$1" "$here/binary-gate.py" --table | wc -l) - 2)) rules"
+checks_end

@@ -11,12 +11,12 @@
 set -euo pipefail
 repository=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tools/shell-checks.sh"
 work=$(mktemp -d)
 end_wine() { for p in "$work"/prefix-*; do [ -d "$p" ] && { WINEPREFIX=$p wineserver -k 2> /dev/null || true; }; done; }
 authority=
 end_authority() { [ -z "$authority" ] || kill "$authority" 2> /dev/null || true; }
-trap 'end_wine; end_authority; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+at_exit 'end_wine; end_authority; rm -rf "$work"'
 
 git clone -q "$repository" "$work/tree"
 umask 077
@@ -47,7 +47,7 @@ refused() {  # expect: exit 2, one line on standard error, no archive
   [ "$status" -eq 2 ] || fail "$what: exit $status, not 2"
   [ "$(wc -l <<< "$message")" -eq 1 ] || fail "$what: not one line: $message"
   [ -z "$(ls -A "$out" 2> /dev/null)" ] || fail "$what: left $(ls "$out")"
-  echo "refused ($what): $message"
+  held "refused ($what): $message"
 }
 printf 'wrong' > "$work/wrong"
 refused "a wrong password" "$work/out-wrong" \
@@ -79,11 +79,12 @@ for arch in win32 win64 win-arm64; do
   # The ARM64 archive ships no host to run it with; its DLL runs under the C host of the
   # windows-arm64 tests.
   if [ "$arch" = win-arm64 ]; then
-    echo "$arch: zeruviva.dll and zeruviva-check.exe signed, time-stamped and verified"
+    held "$arch: zeruviva.dll and zeruviva-check.exe signed, time-stamped and verified"
     continue
   fi
   bash "$here/../tools/wine-run.sh" "$work/prefix-$arch" "$arch" --fresh > /dev/null
   result=$(bash "$here/../tools/wine-run.sh" "$work/prefix-$arch" "$arch" "$root/bin/launchpdf.exe" guide.pdf 2>&1)
   grep -q 'returned 0' <<< "$result" || fail "$arch: the signed DLL does not run: $result"
-  echo "$arch: the DLL and both programs signed, time-stamped and verified; the signed DLL runs: $(grep 'returned 0' <<< "$result")"
+  held "$arch: the DLL and both programs signed, time-stamped and verified; the signed DLL runs: $(grep 'returned 0' <<< "$result")"
 done
+checks_end

@@ -7,23 +7,19 @@
 set -euo pipefail
 launchpdf=$1 examples=$2 version=$3
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tools/shell-checks.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+at_exit 'rm -rf "$work"'
 # A viewer that fails the check if anything asks it to open a file.
 mkdir "$work/bin"
 printf '#!/bin/sh\necho opened > %s/opened\n' "$work" > "$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH"
 
-expect() {  # expect CODE WHERE ARGS... ; the output stays in $work/out
-  local code=$1 where=$2
-  shift 2
-  set +e
-  (cd "$where" && "$launchpdf" "$@") > "$work/out" 2> "$work/err"
-  local status=$?
-  set -e
-  [ "$status" -eq "$code" ] || { head -c 2000 "$work/out"; head -c 2000 "$work/err"; fail "launchpdf $1 ...: exit $status, not $code"; }
+launch_in() {  # launch_in WHERE ARGS...: launchpdf ARGS, run in WHERE
+  local where=$1
+  shift
+  (cd "$where" && "$launchpdf" "$@")
 }
 
 # Every row of check-command-line.rows: the exit code and the whole output, text and JSON.
@@ -45,11 +41,11 @@ placeholders() {  # the row's own paths as {W}, {P} and {L}, in JSON's escaping 
 check_row() {  # check_row SETTINGS NAME CODE EXPECTED
   rm -f "$rows/tavo.ini"
   [ "$1" = - ] || printf "$1" > "$rows/tavo.ini"
-  expect "$3" "$rows" --explain -- "$2"
+  expect "$3" launch_in "$rows" --explain -- "$2"
   local said
-  said=$(placeholders "$(cat "$work/out")")
-  expect "$3" "$rows" --explain --json -- "$2"
-  said+=$'\n'$(placeholders "$(cat "$work/out")")
+  said=$(placeholders "$(cat "$output")")
+  expect "$3" launch_in "$rows" --explain --json -- "$2"
+  said+=$'\n'$(placeholders "$(cat "$output")")
   [ "$said" = "$4" ] || fail "for settings '$1' and name '$2' --explain says:
 $said
 not:
@@ -70,15 +66,15 @@ check_row "$s" "$n" "$c" "$expected"
 rm -f "$rows/tavo.ini"
 mkdir "$work/empty"
 printf '[help]\npdfs=%s\n' "$(printf 'd%.0s' $(seq 300))" > "$work/empty/tavo.ini"
-expect 2 "$work/empty" --explain guide.pdf
-grep -q 'not resolved (260 characters or more)' "$work/out" || fail "the long directory is not told"
+expect 2 launch_in "$work/empty" --explain guide.pdf
+grep -q 'not resolved (260 characters or more)' "$output" || fail "the long directory is not told"
 rm "$work/empty/tavo.ini"
 mkfifo "$work/empty/tavo.ini"
-expect 1 "$work/empty" --explain guide.pdf
+expect 1 launch_in "$work/empty" --explain guide.pdf
 # The longest one argument Linux passes (a 1 MiB name is a row of the call-case table).
-expect 2 "$examples" --explain "$(head -c 120000 /dev/zero | tr '\0' 'm')"
-expect 2 "$examples" --explain $'100%s%n\x80\xff.pdf'
-grep -qF '100%s%n' "$work/out" || fail "a '%' in the name is not shown as itself"
+expect 2 launch_in "$examples" --explain "$(head -c 120000 /dev/zero | tr '\0' 'm')"
+expect 2 launch_in "$examples" --explain $'100%s%n\x80\xff.pdf'
+grep -qF '100%s%n' "$output" || fail "a '%' in the name is not shown as itself"
 
 # What --explain says is what the call does, also where the settings file is odd: the box
 # text of the explanation is the one the call shows (natively on standard error).
@@ -109,11 +105,11 @@ mkdir "$alone"
 cp "$launchpdf" "$alone/launchpdf"
 beside() {  # beside CODE SAID: --explain of the copy in $alone
   set +e
-  (cd "$examples" && "$alone/launchpdf" --explain sample.pdf) > "$work/out" 2>&1
+  (cd "$examples" && "$alone/launchpdf" --explain sample.pdf) > "$output" 2>&1
   local status=$?
   set -e
-  [ "$status" -eq "$1" ] || fail "with $(ls "$alone") beside: exit $status, not $1: $(cat "$work/out")"
-  grep -qF -- "$2" "$work/out" || fail "with $(ls "$alone") beside, --explain does not say: $2"
+  [ "$status" -eq "$1" ] || fail "with $(ls "$alone") beside: exit $status, not $1: $(cat "$output")"
+  grep -qF -- "$2" "$output" || fail "with $(ls "$alone") beside, --explain does not say: $2"
 }
 beside 6 "libzeruviva.so, which is not there: it cannot load it"
 printf 'not a library\n' > "$alone/libzeruviva.so"
@@ -128,9 +124,9 @@ beside 7 "which is built for"
 
 # An explanation that cannot be written is not one: a full disk, a closed output.
 set +e
-(cd "$examples" && "$launchpdf" --explain sample.pdf > /dev/full 2> "$work/err")
+(cd "$examples" && "$launchpdf" --explain sample.pdf > /dev/full 2> "$errors")
 full=$?
-(cd "$examples" && "$launchpdf" --explain --json sample.pdf >&- 2> "$work/err")
+(cd "$examples" && "$launchpdf" --explain --json sample.pdf >&- 2> "$errors")
 closed=$?
 set -e
 [ "$full" -eq 9 ] || fail "--explain into a full device: exit $full, not 9"
@@ -150,19 +146,19 @@ set -e
 
 # The command line: options before the name, -- ends them, help three ways.
 for help in -h --help /?; do
-  expect 0 "$examples" "$help"
-  grep -q -- '--explain' "$work/out" || fail "$help does not tell --explain"
+  expect 0 launch_in "$examples" "$help"
+  grep -q -- '--explain' "$output" || fail "$help does not tell --explain"
 done
-expect 0 "$examples" --version
-[ "$(cat "$work/out")" = "launchpdf $version" ] || fail "--version: $(cat "$work/out")"
+expect 0 launch_in "$examples" --version
+[ "$(cat "$output")" = "launchpdf $version" ] || fail "--version: $(cat "$output")"
 for args in "" "--explain" "--explain a b" "--explain --json" "a b" "--bogus" "--explain --bogus" \
     "a --bogus" "--json a" "--explain a --json" "-h a"; do
   # shellcheck disable=SC2086
-  expect 64 "$examples" $args
-  [ "$(wc -l < "$work/err")" -eq 1 ] || fail "launchpdf $args: not one line of usage"
+  expect 64 launch_in "$examples" $args
+  [ "$(wc -l < "$errors")" -eq 1 ] || fail "launchpdf $args: not one line of usage"
 done
-expect 2 "$examples" --explain -- --bogus
-grep -q 'manuals.--bogus' "$work/out" || fail "-- does not end the options"
+expect 2 launch_in "$examples" --explain -- --bogus
+grep -q 'manuals.--bogus' "$output" || fail "-- does not end the options"
 # Every exit code, from the one list --help prints, in the README and the troubleshooting
 # guide too.
 "$launchpdf" --help | grep -E '^  [0-9]+ ' > "$work/codes"
@@ -182,4 +178,5 @@ while IFS= read -r field; do
     fail "docs/troubleshooting.md does not document the JSON field $field"
 done < "$work/fields"
 [ ! -e "$work/opened" ] || fail "--explain opened a file"
-echo "launchpdf --explain: every verdict, JSON, help, version and usage errors"
+held "launchpdf --explain: every verdict, JSON, help, version and usage errors"
+checks_end

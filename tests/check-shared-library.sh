@@ -1,14 +1,12 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # The shared library exports LaunchPDF alone and needs only the C library.
-set -eu
+set -euo pipefail
+source "$(dirname "$0")/../tools/shell-checks.sh"
 lib=$1
 exports=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort)
-if [ "$exports" != "LaunchPDF" ]; then
-  echo "exported symbols: $exports"; exit 1
-fi
+[ "$exports" = "LaunchPDF" ] || fail "exported symbols: $exports"
+held "exports: $exports"
 needed=$(objdump -p "$lib" | awk '/NEEDED/ {print $2}' | sort | tr '\n' ' ')
-case "$needed" in
-  "libc.so.6 ") ;;
-  *) echo "needed libraries: $needed"; exit 1 ;;
-esac
-echo "exports: $exports; needs: $needed"
+[ "$needed" = "libc.so.6 " ] || fail "needed libraries: $needed"
+held "needs: $needed"
+checks_end

@@ -7,26 +7,22 @@
 set -euo pipefail
 prefix=$1 arch=$2 launchpdf=$3 viewer=$4 hold=$5
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../tools/shell-checks.sh"
 run() { bash "$here/../../tools/wine-run.sh" "$prefix" "$arch" "$@"; }
-fail() { echo "FAIL: $*"; cat "$out"; exit 1; }
-out=$(mktemp)
+out=$output
 seen=$(mktemp)  # every explanation, for the docs' quotes
 windows="$prefix/drive_c/windows"
-trap 'rm -f "$out" "$seen" "$windows/tavo.ini"; rm -rf "$prefix/drive_c/zvexplain" "$prefix/drive_c/Host" "$prefix/drive_c/Manuals" "$prefix/drive_c/Viewer"' EXIT
+at_exit 'rm -f "$seen" "$windows/tavo.ini"; rm -rf "$prefix/drive_c/zvexplain" "$prefix/drive_c/Host" "$prefix/drive_c/Manuals" "$prefix/drive_c/Viewer"'
 
-expect() {  # expect CODE ARGS...
+launch() {  # launch CODE ARGS...: launchpdf.exe ARGS must exit with CODE
   local code=$1
   shift
-  set +e
-  run "$launchpdf" "$@" > "$out" 2>&1
-  local status=$?
-  set -e
+  expect --merged "$code" run "$launchpdf" "$@"
   cat "$out" >> "$seen"
-  [ "$status" -eq "$code" ] || fail "launchpdf.exe $*: exit $status, not $code"
 }
 
 rm -f "$windows/tavo.ini"
-expect 1 --explain guide.pdf
+launch 1 --explain guide.pdf
 version=$(sed -n 's/^0\. library: the decision of zeruviva \([0-9.]*\), linked into launchpdf.*/\1/p' "$out")
 [ -n "$version" ] || fail "the linked library's version is not told"
 grep -qF "zeruviva.dll, version $version" "$out" || fail "the DLL beside it and its version are not told"
@@ -124,21 +120,21 @@ mkdir -p "$prefix/drive_c/zvexplain"
 printf '%%PDF-1.4\n' > "$prefix/drive_c/zvexplain/guide.pdf"
 printf '[help]\r\npdfs=C:\\zvexplain\r\n' > "$windows/tavo.ini"
 touch -d '+10 seconds' "$windows/tavo.ini"
-expect 2 --explain absent.pdf
+launch 2 --explain absent.pdf
 grep -qF 'the box [ZeruViva Error] "The PDF file "C:\zvexplain\absent.pdf" does not exist.' "$out" || fail "no missing-file box"
 run --register-viewer "$viewer" "$launchpdf" --version > /dev/null
-expect 0 --explain guide.pdf
+launch 0 --explain guide.pdf
 grep -qF "it starts" "$out" || fail "the associated program is not named"
 grep -qi 'viewer_recorder.exe' "$out" || fail "not the registered viewer"
-expect 0 --explain --json guide.pdf
+launch 0 --explain --json guide.pdf
 grep -q '"verdict":"open"' "$out" || fail "JSON"
 # A trailing dot or blank is the platform's to drop: the shell opens the manual in its
 # viewer, and --explain names that viewer; a trailing separator leaves the shell no file.
 for name in 'guide.pdf.' 'guide.pdf '; do
-  expect 0 --explain "$name"
+  launch 0 --explain "$name"
   grep -qi 'it starts .*viewer_recorder.exe' "$out" || fail "'$name': the viewer is not named"
 done
-expect 3 --explain 'guide.pdf\'
+launch 3 --explain 'guide.pdf\'
 grep -qF 'the shell finds no file at a path that ends in a separator' "$out" || fail "a trailing separator"
 # A program among the manuals is run by the shell, not opened; a type whose application is
 # gone opens nothing.
@@ -147,7 +143,7 @@ printf 'MZ\r\n' > "$prefix/drive_c/zvexplain/tool.exe"
 printf 'stale\r\n' > "$prefix/drive_c/zvexplain/guide.stale"
 printf 'MZ\r\n' > "$prefix/drive_c/zvexplain/old.pif"
 for name in run.bat tool.exe RUN.BAT old.pif; do
-  expect 5 --explain "$name"
+  launch 5 --explain "$name"
   grep -qiF "the file is a program, which the shell runs itself (.${name##*.} files are run, not opened)" "$out" || fail "'$name' is not told as a program"
 done
 # The shell resolves an association's command itself: a program named without a path or
@@ -163,7 +159,7 @@ while IFS='|' read -r type type_ command said; do
   printf 'x\r\n' > "$prefix/drive_c/zvexplain/guide.$type"
   reg add "HKCR\\.$type" /ve /d "Zv$type.Document" /f
   reg add "HKCR\\Zv$type.Document\\shell\\open\\command" /ve /t "$type_" /d "$command" /f
-  expect 0 --explain "guide.$type"
+  launch 0 --explain "guide.$type"
   grep -qiF -- "it starts $said" "$out" || fail "the association $command: not $said"
 done <<'ROWS'
 zvbare|REG_SZ|zvhexview "%1"|C:\windows\zvhexview.exe
@@ -172,19 +168,19 @@ zvblank|REG_SZ|C:\zv app\viewer.exe %1|C:\zv app\viewer.exe
 ROWS
 WINEPREFIX=$prefix WINEDEBUG=-all wine reg add 'HKCR\.stale' /ve /d ZvStale.Document /f > /dev/null 2>&1 || true
 WINEPREFIX=$prefix WINEDEBUG=-all wine reg add 'HKCR\ZvStale.Document\shell\open\command' /ve /d '"C:\zv-gone\viewer.exe" "%1"' /f > /dev/null 2>&1 || true
-expect 3 --explain guide.stale
+launch 3 --explain guide.stale
 grep -qF 'the application associated with the file'"'"'s type, C:\zv-gone\viewer.exe, is not there: the shell opens nothing' "$out" || fail "a stale association"
 # A climb back into the directory in another letter case leaves it.
-expect 2 --explain '..\ZVEXPLAIN\guide.pdf'
+launch 2 --explain '..\ZVEXPLAIN\guide.pdf'
 grep -qF 'it comes back into it in another letter case, and letter case counts' "$out" || fail "the letter case is not told"
-expect 2 --explain --json '..\ZVEXPLAIN\guide.pdf'
+launch 2 --explain --json '..\ZVEXPLAIN\guide.pdf'
 grep -qF '"status":"comes back in another letter case"' "$out" || fail "JSON of the letter case"
 # Beyond ASCII too, as the platform folds letter case (Ü, 0xDC in 1252, is ü's capital).
 mkdir -p "$prefix/drive_c/Handbücher"
 printf '%%PDF-1.4\n' > "$prefix/drive_c/Handbücher/guide.pdf"
 printf '[help]\r\npdfs=C:\\Handb\xfccher\r\n' > "$windows/tavo.ini"
 touch -d '+20 seconds' "$windows/tavo.ini"
-expect 2 --explain '..\HANDBÜCHER\guide.pdf'
+launch 2 --explain '..\HANDBÜCHER\guide.pdf'
 grep -qF 'it comes back into it in another letter case, and letter case counts' "$out" || fail "the letter case beyond ASCII is not told"
 rm -rf "$prefix/drive_c/Handbücher"
 # A settings file another program holds open without sharing cannot be read: told so.
@@ -196,7 +192,7 @@ run "$hold" 'C:\windows\tavo.ini' < "$fifo" > "$held" 2>&1 &
 holder=$!
 exec {feed}> "$fifo"
 until grep -q held "$held" || ! kill -0 "$holder" 2> /dev/null; do sleep 0.2; done
-expect 1 --explain guide.pdf
+launch 1 --explain guide.pdf
 exec {feed}>&-
 wait "$holder" || true
 rm -f "$fifo" "$held"
@@ -206,12 +202,12 @@ grep -qF 'missing (the file could not be read: error 32' "$out" || fail "a held 
 mapping='HKLM\Software\Microsoft\Windows NT\CurrentVersion\IniFileMapping\tavo.ini'
 reg add "$mapping" /v help /d 'SYS:ZvVendor\Help' /f
 WINEPREFIX=$prefix wineserver -w
-expect 1 --explain guide.pdf
+launch 1 --explain guide.pdf
 grep -qF 'settings file: the registry key HKLM\SOFTWARE\ZvVendor\Help, to which the platform maps [help] of tavo.ini' "$out" || fail "the mapping is not told"
 grep -qF 'missing (no value in the registry' "$out" || fail "the mapped key without pdfs"
 reg add 'HKLM\Software\ZvVendor\Help' /v pdfs /d 'C:\zvexplain' /f
 WINEPREFIX=$prefix wineserver -w
-expect 0 --explain guide.pdf
+launch 0 --explain guide.pdf
 grep -qF '"C:\zvexplain", 12 characters' "$out" || fail "the mapped value"
 reg delete "$mapping" /f
 reg delete 'HKLM\Software\ZvVendor' /f
@@ -222,7 +218,7 @@ stamp=100
 while IFS='|' read -r settings said; do
   printf "$settings" > "$windows/tavo.ini"
   touch -d "+$((stamp += 2)) seconds" "$windows/tavo.ini"
-  expect 1 --explain guide.pdf
+  launch 1 --explain guide.pdf
   grep -qF -- "$said" "$out" || fail "for settings '$settings' --explain does not say: $said"
 done <<'ROWS'
 [help]\r\n|missing (empty section: [help] is there, with no line the lookup reads)
@@ -238,22 +234,22 @@ ROWS
 value() { printf '[help]\r\npdfs=%s\r\n' "$1" > "$windows/tavo.ini"; touch -d "+$((stamp += 2)) seconds" "$windows/tavo.ini"; }
 stamp=140
 value 'C:zvexplain'
-expect 0 --explain guide.pdf
+launch 0 --explain guide.pdf
 grep -qF "relative to drive C:'s own current directory" "$out" || fail "a drive-relative value"
 value '\\zv-no-server\docs'
-expect 2 --explain guide.pdf
+launch 2 --explain guide.pdf
 grep -qF 'normalised, a network path' "$out" || fail "a network value"
 value '\\?\C:\zvexplain'
-expect 0 --explain guide.pdf
+launch 0 --explain guide.pdf
 grep -qF "normalised, a local path in the platform's device form" "$out" || fail "a device-form value"
 value 'C:\zvexplain'
-expect 0 --explain guide.pdf
+launch 0 --explain guide.pdf
 grep -qF 'normalised, an absolute path' "$out" || fail "an absolute value"
 value '\zvexplain'
-expect 2 --explain guide.pdf   # the current drive is Wine's Z:, the Linux side
+launch 2 --explain guide.pdf   # the current drive is Wine's Z:, the Linux side
 grep -qF 'normalised, from the root of the current drive' "$out" || fail "a root-relative value"
 value ''
-expect 2 --explain zv-no-such-manual.pdf
+launch 2 --explain zv-no-such-manual.pdf
 grep -qF 'empty: the manual is looked for in the root of the current drive' "$out" || fail "the empty value"
 # A directory of 254 characters: its manual's full path, 264, is there but longer than the
 # shell opens.
@@ -261,16 +257,16 @@ long="zvexplain\\$(head -c 120 /dev/zero | tr '\0' a)\\$(head -c 120 /dev/zero |
 mkdir -p "$prefix/drive_c/${long//\\//}"
 printf '%%PDF-1.4\n' > "$prefix/drive_c/${long//\\//}/guide.pdf"
 value "C:\\$long"
-expect 2 --explain guide.pdf
+launch 2 --explain guide.pdf
 grep -qF "the shell opens no path of 256 characters or more" "$out" || fail "the long path is not told as longer than the shell opens"
-expect 2 --explain --json guide.pdf
+launch 2 --explain --json guide.pdf
 grep -qF '"status":"longer than the shell opens"' "$out" || fail "JSON calls the long path something else"
 # The per-user copy of the settings is a 32-bit host's only.
 local_app=$prefix/drive_c/users/$(id -un)/AppData/Local
 mkdir -p "$local_app/VirtualStore/windows"
 printf '[help]\r\npdfs=C:\\elsewhere\r\n' > "$local_app/VirtualStore/windows/tavo.ini"
 value 'C:\zvexplain'
-expect 0 --explain guide.pdf
+launch 0 --explain guide.pdf
 if [ "$arch" = win32 ]; then
   grep -qF 'a per-user copy exists at' "$out" || fail "the x86 VirtualStore copy is not told"
   grep -qF ': Windows Vista and later give a 32-bit host without a manifest that copy in place of this file' "$out" || fail "the VirtualStore copy is told as fact"
@@ -288,24 +284,25 @@ printf '%%PDF-1.4\n' > "$prefix/drive_c/Manuals/guide.pdf"
 printf 'notes\r\n' > "$prefix/drive_c/Manuals/notes.zvq"
 printf 'MZ\r\n' > "$prefix/drive_c/Viewer/recorder.exe"
 value 'C:\Manuals'
-expect 2 --explain '..\Viewer\recorder.exe'
-expect 2 --explain '..\MANUALS\guide.pdf'
-expect 3 --explain notes.zvq
-expect 2 --explain '%WINDIR%.pdf'
-expect 2 --explain ''
+launch 2 --explain '..\Viewer\recorder.exe'
+launch 2 --explain '..\MANUALS\guide.pdf'
+launch 3 --explain notes.zvq
+launch 2 --explain '%WINDIR%.pdf'
+launch 2 --explain ''
 # A name that is a folder in the directory, with and without its trailing separator.
 mkdir -p "$prefix/drive_c/Manuals/Old"
-expect 2 --explain 'Old'
-expect 2 --explain 'Old\'
+launch 2 --explain 'Old'
+launch 2 --explain 'Old\'
 value "$(head -c 1500 /dev/zero | tr '\0' v)"
-expect 2 --explain guide.pdf
+launch 2 --explain guide.pdf
 value "C:\\$(head -c 300 /dev/zero | tr '\0' d)"
-expect 2 --explain guide.pdf
+launch 2 --explain guide.pdf
 [ ! -e "$prefix/drive_c/zvtest/viewer.txt" ] || fail "--explain started the viewer"
 # Every line the docs quote is one printed here; the x86 run has them all (the per-user copy
 # is a 32-bit host's only).
 if [ "$arch" = win32 ]; then
   python3 "$here/../check-explain-docs.py" "$seen" "$here/../../README.md" "$here/../../docs/troubleshooting.md" ||
-    { cat "$seen" | head -c 0; exit 1; }
+    fail "a line the docs quote is not printed"
 fi
-echo "launchpdf.exe --explain: the Windows directory, each verdict, the associated program, the value's forms, trailing dots, blanks and separators, a path too long, the per-user copy"
+held "launchpdf.exe --explain: the Windows directory, each verdict, the associated program, the value's forms, trailing dots, blanks and separators, a path too long, the per-user copy"
+checks_end

@@ -11,13 +11,13 @@
 #
 #   check-installer-version.sh DLL PYTHON VERSION msi|nsis
 set -euo pipefail
+source "$(dirname "$0")/../../tools/shell-checks.sh"
 dll=$1 python=$2 version=$3 kind=$4
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+at_exit 'wineserver -k 2>/dev/null || true; rm -rf "$work"'
 
 # The file version of DLL, or with VERSION given, a copy at COPY that has that one.
 file_version() {  # file_version DLL [COPY VERSION]
@@ -112,5 +112,7 @@ for each in 1.0.0 1.0.1 this 0.9.0; do
     0.9.0) cmp -s "$dll" "$WINEPREFIX/drive_c/Program Files/Host/zeruviva.dll" ||
       fail "the 0.9.0 $kind installer replaced the $version DLL: it is $(installed)" ;;
   esac
+  held "after the $each $kind installer the DLL is $(installed)"
 done
-echo "$kind installers keep the newest DLL: 1.0.1 replaced 1.0.0, $version replaced 1.0.1, 0.9.0 left $version in place"
+held "$kind installers keep the newest DLL: 1.0.1 replaced 1.0.0, $version replaced 1.0.1, 0.9.0 left $version in place"
+checks_end

@@ -7,9 +7,9 @@
 #   check-module-definition.sh DEF INCLUDE_DIR TARGET MACHINE CLANG LLD_LINK LLVM_DLLTOOL [DLLTOOL]
 set -euo pipefail
 def=$1 include=$2 target=$3 machine=$4 clang=$5 lld_link=$6 llvm_dlltool=$7 dlltool=${8:-}
+source "$(dirname "$0")/../../tools/shell-checks.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+at_exit 'rm -rf "$work"'
 cp "$def" "$work/zeruviva.def"
 printf '#include "zeruviva.h"\nint CallIt(void) { return LaunchPDF("guide.pdf"); }\n' > "$work/caller.c"
 "$clang" --target="$target" -O1 -c -I"$include" "$work/caller.c" -o "$work/caller.o"
@@ -32,5 +32,7 @@ for command in "${commands[@]}"; do
   imports=$(llvm-readobj-16 --coff-imports "$work/caller.dll" | awk '/Name: / {dll=$2} /Symbol: / {print dll ":" $2}')
   [ "$imports" = "zeruviva.dll:LaunchPDF" ] || fail "'$command': the caller imports '$imports', not zeruviva.dll:LaunchPDF"
   made+=("${command%% *}")
+  held "'$command' makes an import library that imports zeruviva.dll:LaunchPDF"
 done
-echo "$(basename "$def"): each command it gives (${made[*]}) makes an import library that imports zeruviva.dll:LaunchPDF"
+held "$(basename "$def"): each command it gives (${made[*]}) makes an import library that imports zeruviva.dll:LaunchPDF"
+checks_end

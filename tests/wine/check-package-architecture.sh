@@ -11,9 +11,9 @@
 set -euo pipefail
 build=$1 preset=$2
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../tools/shell-checks.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+at_exit 'rm -rf "$work"'
 cmake --install "$build" --prefix "$work/installed" > /dev/null
 declare -A toolchain=([windows]=i686 [windows64]=x86_64 [windows-arm64]=aarch64)
 for other in windows windows64 windows-arm64; do
@@ -41,6 +41,7 @@ for other in windows windows64 windows-arm64; do
       [ "$status" -ne 0 ] && grep -qE "zeruviva package is for|[0-9]+bit" <<< "$out" ||
         fail "the $preset package is not refused by $what: $out"
     fi
+    held "$what: $([ "$other" = "$preset" ] && echo found || echo refused)"
   done
 done
 # A host author's toolchain file is named after the architecture it builds for. Those that
@@ -73,6 +74,8 @@ for file in "$here"/../package/toolchain-*-{x86,x64,arm64}.cmake; do
       [ "$status" -ne 0 ] && grep -qE "zeruviva package is for ${own[$preset]} Windows; the project builds for $arch|[0-9]+bit" <<< "$out" ||
         fail "the $preset package is not refused by $what, with its message: $out"
     fi
+    held "$what: $([ "$arch" = "${own[$preset]}" ] && echo taken || echo refused)"
   done
 done
-echo "the $preset package is found by its own architecture and refused by the others, with a toolchain file that names the processor, with one that does not, and with a host author's own, in C and in C++"
+held "the $preset package is found by its own architecture and refused by the others, with a toolchain file that names the processor, with one that does not, and with a host author's own, in C and in C++"
+checks_end

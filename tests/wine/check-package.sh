@@ -9,13 +9,18 @@
 set -euo pipefail
 build=$1 preset=$2 prefix=$3 arch=$4
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../tools/shell-checks.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+at_exit 'rm -rf "$work"'
 cmake --install "$build" --prefix "$work/installed" > /dev/null
-test -f "$work/installed/lib/cmake/zeruviva/zeruvivaConfig.cmake"
-test -f "$work/installed/lib/cmake/zeruviva/zeruvivaConfigVersion.cmake"
+for file in zeruvivaConfig.cmake zeruvivaConfigVersion.cmake; do
+  [ -f "$work/installed/lib/cmake/zeruviva/$file" ] || fail "no $file installed"
+done
+held "the package's files are installed"
 cmake --preset "$preset" -S "$here/../package" -B "$work/consumer" \
   -Dzeruviva_DIR="$work/installed/lib/cmake/zeruviva" > /dev/null
 cmake --build "$work/consumer" > /dev/null
 cp "$work/installed/bin/zeruviva.dll" "$work/consumer/"
-bash "$here/../../tools/wine-run.sh" "$prefix" "$arch" "$work/consumer/consumer.exe" guide.pdf
+expect --merged 0 bash "$here/../../tools/wine-run.sh" "$prefix" "$arch" "$work/consumer/consumer.exe" guide.pdf
+cat "$output"
+checks_end

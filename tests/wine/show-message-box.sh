@@ -4,6 +4,7 @@
 #
 #   show-message-box.sh PREFIX LAUNCHPDF_EXE SCREENSHOT_PNG
 set -euo pipefail
+source "$(dirname "$0")/../../tools/shell-checks.sh"
 prefix=$1
 launchpdf=$2
 shot=$3
@@ -18,7 +19,7 @@ windows_dir="$prefix/drive_c/windows"
 printf '[help]\r\npdfs=C:\\Manuals\r\n' > "$windows_dir/tavo.ini"
 touch -d '+5 seconds' "$windows_dir/tavo.ini"
 work=$(mktemp -d)
-trap 'rm -rf "$work"; rm -f "$windows_dir/tavo.ini"; wineserver -k 2>/dev/null || true' EXIT
+at_exit 'rm -rf "$work"; rm -f "$windows_dir/tavo.ini"; wineserver -k 2>/dev/null || true'
 
 cat > "$work/session.sh" <<'INNER'
 #!/usr/bin/env bash
@@ -37,8 +38,10 @@ for _ in $(seq 1 100); do kill -0 "$host" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$host" 2>/dev/null; then echo "the box did not close"; kill "$host"; exit 1; fi
 wait "$host"
 INNER
-timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$launchpdf" "$shot" "$work/out"
+timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$launchpdf" "$shot" "$work/out" ||
+  { cat "$work/out"; fail "the box was not shown, photographed and dismissed"; }
 cat "$work/out"
-grep -q 'returned 0' "$work/out"
-test -s "$shot"
-echo "screenshot: $shot"
+grep -q 'returned 0' "$work/out" || fail "the host did not report LaunchPDF's 0"
+[ -s "$shot" ] || fail "no screenshot"
+held "screenshot: $shot"
+checks_end
