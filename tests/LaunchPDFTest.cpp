@@ -40,6 +40,46 @@ class LaunchCaseTest : public ::testing::TestWithParam<LaunchCase> {
 protected:
     TempDirectory dir;
     HostSeam seam;
+
+    // The settings file at `file` as the row's `settings` has it.
+    void WriteSettings(const std::string& file, const char* settings, const std::string& root) {
+        if (settings == nullptr) {
+            if (std::filesystem::exists(dir.Path() + "/" + file)) dir.RemoveFile(file);
+        } else if (std::string(settings) == "<directory>") {
+            dir.MakeDirectory(file);
+        } else if (std::string(settings) == "<fifo>") {
+            ASSERT_EQ(mkfifo((dir.Path() + "/" + file).c_str(), 0600), 0);
+        } else {
+            dir.WriteFile(file, testkit::Expand(settings, root));
+        }
+    }
+
+    // One call of the row, `c` as ZvCallOf gives it, and what must follow.
+    void Call(const LaunchCase& c, const std::string& root) {
+        seam.Reset();
+        const std::string name = c.name != nullptr ? testkit::Expand(c.name, root) : std::string();
+        const char* const passed = c.name != nullptr ? name.c_str() : nullptr;
+        EXPECT_EQ(LaunchPDF(passed), 0);
+
+        EXPECT_EQ(seam.Allocations(), seam.Releases()) << "every block of the call goes back";
+        EXPECT_EQ(seam.LiveBytes(), 0u);
+        const std::string path = testkit::Expand(c.path, root);
+        const std::vector<testkit::ShellCall> shells = seam.ShellCalls();
+        const std::vector<testkit::MessageBoxCall> boxes = seam.MessageBoxes();
+        testkit::ExpectExplainedAsDone(passed, shells.empty() ? nullptr : &shells[0],
+                                       boxes.empty() ? nullptr : &boxes[0]);
+        if (c.outcome == Outcome::kOpens) {
+            testkit::ExpectOpened(shells, boxes, path);
+            return;
+        }
+        testkit::ExpectBox(
+            shells, boxes,
+            c.outcome == Outcome::kMissingSetting ? kMissingSetting : MissingFile(path));
+        if (c.outcome == Outcome::kMissingSetting) {
+            EXPECT_TRUE(seam.FullPathCalls().empty()) << "the name is not looked at";
+            EXPECT_TRUE(seam.StatusQueries().empty());
+        }
+    }
 };
 
 TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
@@ -59,37 +99,16 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
         std::string(c.current).empty() ? "" : testkit::Slashed(c, c.current) + "/";
     dir.MakeDirectory(current.empty() ? "." : current);
     const std::string settings = current + "tavo.ini";
-    if (c.settings == nullptr) {
-    } else if (std::string(c.settings) == "<directory>") {
-        dir.MakeDirectory(settings);
-    } else if (std::string(c.settings) == "<fifo>") {
-        ASSERT_EQ(mkfifo((dir.Path() + "/" + settings).c_str(), 0600), 0);
-    } else {
-        dir.WriteFile(settings, testkit::Expand(c.settings, root));
-    }
+    WriteSettings(settings, c.settings, root);
     std::filesystem::current_path(dir.Path() + "/" + current);
-    seam.Reset();
-
-    const std::string name = c.name != nullptr ? testkit::Expand(c.name, root) : std::string();
-    const char* const passed = c.name != nullptr ? name.c_str() : nullptr;
-    EXPECT_EQ(LaunchPDF(passed), 0);
-
-    EXPECT_EQ(seam.Allocations(), seam.Releases()) << "every block of the call goes back";
-    EXPECT_EQ(seam.LiveBytes(), 0u);
-    const std::string path = testkit::Expand(c.path, root);
-    const std::vector<testkit::ShellCall> shells = seam.ShellCalls();
-    const std::vector<testkit::MessageBoxCall> boxes = seam.MessageBoxes();
-    testkit::ExpectExplainedAsDone(passed, shells.empty() ? nullptr : &shells[0],
-                                   boxes.empty() ? nullptr : &boxes[0]);
-    if (c.outcome == Outcome::kOpens) {
-        testkit::ExpectOpened(shells, boxes, path);
-        return;
-    }
-    testkit::ExpectBox(shells, boxes,
-                       c.outcome == Outcome::kMissingSetting ? kMissingSetting : MissingFile(path));
-    if (c.outcome == Outcome::kMissingSetting) {
-        EXPECT_TRUE(seam.FullPathCalls().empty()) << "the name is not looked at";
-        EXPECT_TRUE(seam.StatusQueries().empty());
+    // A sequence row's calls one after another, the settings file written anew before each
+    // later one.
+    for (std::size_t call = 0; call < ZvCallsOf(&c); ++call) {
+        SCOPED_TRACE("call " + std::to_string(call + 1));
+        LaunchCase now;
+        ZvCallOf(&c, call, &now);
+        if (call > 0) WriteSettings(settings, now.settings, root);
+        Call(now, root);
     }
 }
 
@@ -123,18 +142,6 @@ protected:
         return "nothing";
     }
 };
-
-TEST_F(LaunchPDFTest, TheSettingIsReadAfreshOnEveryCall) {
-    dir.WriteSettings("manuals");
-    Launch("guide.pdf");
-    EXPECT_EQ(Seen(), "open " + Lib("manuals/guide.pdf"));
-    dir.WriteSettings("manuals/sub");
-    Launch("guide.pdf");
-    EXPECT_EQ(Seen(), "box " + MissingFile(Lib("manuals/sub/guide.pdf")));
-    dir.RemoveFile("tavo.ini");
-    Launch("guide.pdf");
-    EXPECT_EQ(Seen(), std::string("box ") + kMissingSetting);
-}
 
 // The directory the call resolved is the one the confinement judges: resolved once, and the
 // manual path once, and nothing resolved again.

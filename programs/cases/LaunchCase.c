@@ -32,6 +32,22 @@ unsigned ZvWindowsPlatforms(unsigned codePage) {
     return kWindowsOnly | kUtf8Text;
 }
 
+size_t ZvCallsOf(const ZvLaunchCase* c) { return 1 + (c->then != NULL ? c->steps : 0); }
+
+void ZvCallOf(const ZvLaunchCase* c, size_t call, ZvLaunchCase* out) {
+    const ZvLaunchStep* step = call > 0 ? &c->then[call - 1] : NULL;
+    out->sentence = c->sentence;
+    out->settings = step != NULL ? step->settings : c->settings;
+    out->made = c->made;
+    out->current = c->current;
+    out->name = step != NULL ? step->name : c->name;
+    out->outcome = step != NULL ? step->outcome : c->outcome;
+    out->path = step != NULL ? step->path : c->path;
+    out->platforms = c->platforms;
+    out->then = NULL;
+    out->steps = 0;
+}
+
 int ZvRunsHere(const ZvLaunchCase* c, unsigned here) {
     /* The stand-in's own ground, whatever else the row names. */
     if ((c->platforms & kNativeOnly) != 0 && (here & kWindowsOnly) != 0) return 0;

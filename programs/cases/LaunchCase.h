@@ -12,7 +12,9 @@
  *   - the current directory during the call, relative to the root ("" is the root);
  *   - the name passed (null: a null pointer), expanded like the other texts;
  *   - what must follow: the shell opening a path, or one of the two boxes, with the path
- *     the missing-file box names.
+ *     the missing-file box names;
+ *   - for a sequence row, the calls that follow the first in the same folders, each after
+ *     the settings file is written anew (ZvLaunchStep).
  * In texts, '@' stands for the test's root in the library's form ("\tmp\zv-1" natively,
  * a folder of the runner's own under Windows), '^' for the root's drive ("C:"; nothing
  * natively) and '~' for the root without its drive; "{c*N}" for N copies of c, "{[text]*N}"
@@ -46,6 +48,16 @@ enum ZvPlatforms {
     kUtf8Text = 8,    /* UTF-8 bytes, which are no text in those: everywhere else */
 };
 
+/* A call that follows the first of a sequence row: the settings file gets `settings` (null:
+ * it is removed) and nothing else changes, then `name` is passed and `outcome` must follow,
+ * as in a row. */
+typedef struct ZvLaunchStep {
+    const char* settings;
+    const char* name;
+    ZvOutcome outcome;
+    const char* path;
+} ZvLaunchStep;
+
 typedef struct ZvLaunchCase {
     const char* sentence;
     const char* settings;
@@ -53,9 +65,20 @@ typedef struct ZvLaunchCase {
     const char* current;
     const char* name;
     ZvOutcome outcome;
-    const char* path;   /* opened or named in the box; unused for the missing-setting box */
-    unsigned platforms; /* kEverywhere when a row leaves it out */
+    const char* path;         /* opened or named in the box; unused for the missing-setting box */
+    unsigned platforms;       /* kEverywhere when a row leaves it out */
+    const ZvLaunchStep* then; /* a sequence row's later calls (ZV_THEN), or none */
+    size_t steps;
 } ZvLaunchCase;
+
+/* A sequence row's later calls, as the row's last two fields. */
+#define ZV_THEN(steps) steps, sizeof steps / sizeof steps[0]
+
+/* How many calls row `c` makes: 1, or 1 + its steps. */
+size_t ZvCallsOf(const ZvLaunchCase* c);
+/* Call `call` of row `c` as a row of its own, into `out`: call 0 is the row itself; a later
+ * one has its step's settings, name, outcome and path, and no steps. */
+void ZvCallOf(const ZvLaunchCase* c, size_t call, ZvLaunchCase* out);
 
 /* The whole table, every platform's rows; `count` gets their number. */
 const ZvLaunchCase* ZvLaunchCases(size_t* count);

@@ -211,6 +211,19 @@ static void LeaveRoot(const char* root) {
     ZvFree(parent);
 }
 
+void ZvWriteRowSettings(const ZvRowFixture* f, const char* settings) {
+    if (settings == NULL) {
+        ZvRemoveSettings(f->settings);
+    } else if (Same(settings, "<directory>")) {
+        ZvRemoveSettings(f->settings);
+        CreateDirectoryA(f->settings, NULL);
+    } else {
+        char* contents = ZvExpandOnHeap(settings, Length(settings), f->root);
+        ZvWriteSettings(f->settings, contents);
+        ZvFree(contents);
+    }
+}
+
 int ZvLayOutRow(const ZvRowFixture* f, const ZvLaunchCase* c) {
     char* current;
     if (!f->driveRoot && c->outcome == kOpens && c->path[0] == '\\') return kNeedsDriveRoot;
@@ -220,16 +233,7 @@ int ZvLayOutRow(const ZvRowFixture* f, const ZvLaunchCase* c) {
     EachEntry(f, c, MakeEntry, (void*)f);
     current = c->current[0] != 0 ? ZvJoin(f->root, "\\", c->current) : ZvJoin(f->root, "", "");
     ZvMakeFolders(current);
-    if (c->settings == NULL) {
-        ZvRemoveSettings(f->settings);
-    } else if (Same(c->settings, "<directory>")) {
-        ZvRemoveSettings(f->settings);
-        CreateDirectoryA(f->settings, NULL);
-    } else {
-        char* contents = ZvExpandOnHeap(c->settings, Length(c->settings), f->root);
-        ZvWriteSettings(f->settings, contents);
-        ZvFree(contents);
-    }
+    ZvWriteRowSettings(f, c->settings);
     SetCurrentDirectoryA(current);
     ZvFree(current);
     return kLaidOut;

@@ -26,6 +26,9 @@ enum { kLaidOut = 0, kNeedsDriveRoot = 1 };
  * other entries there are then left out (the row still shows an escape that lands in the
  * folders above the manuals). */
 int ZvLayOutRow(const ZvRowFixture* f, const ZvLaunchCase* c);
+/* The settings file as a row's `settings` has it (null: none; "<directory>": a folder), as
+ * laying out a row writes it and a sequence row's later calls write it anew. */
+void ZvWriteRowSettings(const ZvRowFixture* f, const char* settings);
 /* Takes away what a row made outside the root, and its settings file. */
 void ZvClearRow(const ZvRowFixture* f, const ZvLaunchCase* c);
 

@@ -134,7 +134,8 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
         const ZvLaunchCase* c = &cases[i];
         Text detail = {NULL, 0, 0};
         char* name;
-        int result;
+        int result, held = 1;
+        size_t call;
         if ((c->platforms & kNativeOnly) != 0) continue; /* the POSIX stand-in's own */
         if (!ZvRunsHere(c, here)) {
             Clear(&detail);
@@ -153,12 +154,25 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
                    "it opens a file in the root of the drive, which only --system makes");
             continue;
         }
-        name = c->name != NULL ? ZvExpandOnHeap(c->name, Length(c->name), fixture->root) : NULL;
-        ForgetCalls();
-        result = launch(name);
-        Check(RowHeld(c, fixture->root, result, &detail), c->sentence, detail.text);
+        /* A sequence row's calls one after another, the settings file written anew before
+         * each later one; the row holds if every call does. */
+        for (call = 0; held && call < ZvCallsOf(c); ++call) {
+            ZvLaunchCase now;
+            ZvCallOf(c, call, &now);
+            if (call > 0) ZvWriteRowSettings(fixture, now.settings);
+            name =
+                now.name != NULL ? ZvExpandOnHeap(now.name, Length(now.name), fixture->root) : NULL;
+            ForgetCalls();
+            result = launch(name);
+            held = RowHeld(&now, fixture->root, result, &detail);
+            if (!held && call > 0) {
+                PutText(&detail, "; at call ");
+                PutNumber(&detail, (unsigned)call + 1);
+            }
+            ZvFree(name);
+        }
+        Check(held, c->sentence, detail.text);
         ZvClearRow(fixture, c);
-        ZvFree(name);
         Drop(&detail);
     }
 }

@@ -29,15 +29,6 @@ using zeruviva::testkit::Outcome;
 
 // ---- sequences, the export, COM --------------------------------------------------------
 
-TEST_F(DllTest, TheSettingIsReadAfreshOnEveryCall) {
-    WriteSettings("manuals");
-    Launch("guide.pdf");
-    ExpectOpened("C:\\zvtest\\manuals\\guide.pdf");
-    WriteSettings("manuals\\sub");
-    Launch("guide.pdf");
-    ExpectBox(zeruviva::testkit::ExpectedMissingFile("C:\\zvtest\\manuals\\sub\\guide.pdf"));
-}
-
 TEST_F(DllTest, AThreadOutsideAnyApartmentGetsOneForTheRequestAndLeavesItAfter) {
     WriteSettings("manuals");
     Launch("guide.pdf");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -29,13 +30,21 @@ TEST_P(LaunchCaseTest, IsCalledCleanlyAndExplainedAsDone) {
     // The variable the rows' names hold, for the DLL's check of the shell's expansion.
     ASSERT_TRUE(SetEnvironmentVariableA(ZV_ROW_VARIABLE, ZV_ROW_VARIABLE_VALUE));
     ASSERT_EQ(ZvLayOutRow(&fixture, &c), kLaidOut);
-    const std::string name =
-        c.name != nullptr ? zeruviva::testkit::Expand(c.name, kRoot) : std::string();
-    const char* const passed = c.name != nullptr ? name.c_str() : nullptr;
-    Launch(passed);
-    EXPECT_EQ(g_shells.size() + g_boxes.size(), 1u) << "one answer to the user";
-    zeruviva::testkit::ExpectExplainedAsDone(passed, g_shells.empty() ? nullptr : &g_shells[0],
-                                             g_boxes.empty() ? nullptr : &g_boxes[0]);
+    // A sequence row's calls one after another, the settings file written anew before each
+    // later one.
+    for (std::size_t call = 0; call < ZvCallsOf(&c); ++call) {
+        SCOPED_TRACE("call " + std::to_string(call + 1));
+        LaunchCase now;
+        ZvCallOf(&c, call, &now);
+        if (call > 0) ZvWriteRowSettings(&fixture, now.settings);
+        const std::string name =
+            now.name != nullptr ? zeruviva::testkit::Expand(now.name, kRoot) : std::string();
+        const char* const passed = now.name != nullptr ? name.c_str() : nullptr;
+        Launch(passed);
+        EXPECT_EQ(g_shells.size() + g_boxes.size(), 1u) << "one answer to the user";
+        zeruviva::testkit::ExpectExplainedAsDone(passed, g_shells.empty() ? nullptr : &g_shells[0],
+                                                 g_boxes.empty() ? nullptr : &g_boxes[0]);
+    }
     ZvClearRow(&fixture, &c);
 }
 
