@@ -7,11 +7,12 @@
 #
 #   check-version.sh VERSION SOURCE_DIR
 set -euo pipefail
+source "$(dirname "$0")/../tools/shell-checks.sh"
 version=$1 source=$2
-fail() { echo "FAIL: $*"; exit 1; }
 first=$(grep -m1 '^## ' "$source/CHANGELOG.md")
 [[ "$first" =~ ^"## $version - "[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] ||
   fail "the CHANGELOG's first heading is \"$first\", not \"## $version - DATE\""
+held "the CHANGELOG's first heading is $version's"
 while IFS= read -r said; do
   [ "$said" = "zeruviva-$version-" ] || fail "an archive is named $said... in: $(grep -rlF -- "$said" "$source/README.md" "$source/docs")"
 done < <(grep -rhoE 'zeruviva-[0-9]+\.[0-9]+\.[0-9]+-' "$source/README.md" "$source/docs" | sort -u)
@@ -20,4 +21,5 @@ while IFS= read -r said; do
   [ "$said" = "($version.0 for zeruviva $version)" ] || [ "$said" = "version resource ($version)" ] ||
     fail "the docs say $said, not this release's $version"
 done < <(grep -rhoE '\([0-9.]+ for zeruviva [0-9.]+\)|version resource \([0-9.]+\)' "$source/README.md" "$source/docs" | sort -u)
-echo "the CHANGELOG and the docs name version $version"
+held "the CHANGELOG and the docs name version $version"
+checks_end

@@ -4,17 +4,17 @@
 # manual the key names, with no tavo.ini in the Windows directory. Per machine (SYS:, under
 # HKLM\SOFTWARE), per user (USR:, under HKCU), a mapped value over a tavo.ini that says
 # otherwise, and a mapping with @ whose value is missing, which is the missing setting. In a
-# prefix of its own, made fresh, as call_host.exe (CallHost.c) prints what the call asked.
+# prefix of its own (a fresh copy of the booted one, which the test's wine-run.sh --copy-of
+# makes), as call_host.exe (CallHost.c) prints what the call asked.
 #
 #   check-registry-settings.sh PREFIX ARCH CALL_HOST DLL
 set -euo pipefail
 prefix=$1 arch=$2 host=$3 dll=$4
 here=$(cd "$(dirname "$0")" && pwd)
 run="$here/../../tools/wine-run.sh"
+source "$here/../../tools/shell-checks.sh"
 work=$(mktemp -d)
-trap 'bash "$run" "$prefix" "$arch" --stop; rm -rf "$work" "$prefix"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-bash "$run" "$prefix" "$arch" --fresh > /dev/null
+at_exit 'rm -rf "$work"'
 cp "$host" "$dll" "$work/"
 drive=$prefix/drive_c
 mkdir -p "$drive/zvreg/machine" "$drive/zvreg/user" "$drive/zvreg/file"
@@ -30,6 +30,7 @@ call() {  # call SAID WHAT: the call asks what SAID says
   local said
   said=$(bash "$run" "$prefix" "$arch" "$work/call_host.exe" | tr -d '\r')
   [ "$said" = "$1" ] || fail "$2: the call asked \"$said\", not \"$1\""
+  held "$2"
 }
 
 # Per machine: [help] of tavo.ini is HKLM\SOFTWARE\ZeruViva Test\Help.
@@ -49,4 +50,5 @@ reg add "$mapping" /v help /d '@SYS:ZeruViva Test\Nowhere' /f
 printf '[help]\r\npdfs=C:\\zvreg\\file\r\n' > "$drive/windows/tavo.ini"
 call 'box Unable to get "PDFS" entry in [Help] section from tavo.ini.
 Unabled to find manual.' "a mapping with @ to a key with no pdfs"
-echo "the DLL reads [help] from the registry where IniFileMapping maps it: per machine, per user, over a tavo.ini, and with @ nothing else"
+held "the DLL reads [help] from the registry where IniFileMapping maps it: per machine, per user, over a tavo.ini, and with @ nothing else"
+checks_end
