@@ -15,6 +15,7 @@
 #include "programs/check/Recorders.h"
 #include "programs/kit/Report.h"
 #include "programs/check/RowChecks.h"
+#include "programs/check/Supervisor.h"
 #include "programs/kit/Text.h"
 #include "zeruviva.h"
 
@@ -108,11 +109,13 @@ static Text MakeOwnFolder(void) {
     return folder;
 }
 
-/* The Windows directory's tavo.ini as it was before --system, to be put back. */
+/* The Windows directory's tavo.ini as it was before --system, bytes and times, to be put
+ * back by this process whatever became of the DLL's. */
 typedef struct {
     Text path;
     int existed;
     Text contents;
+    FILETIME created, accessed, written;
 } SavedSettings;
 
 static int SaveSettings(SavedSettings* saved) {
@@ -129,21 +132,108 @@ static int SaveSettings(SavedSettings* saved) {
     if (saved->existed) {
         char buffer[1024];
         DWORD got = 0;
+        GetFileTime(file, &saved->created, &saved->accessed, &saved->written);
         while (ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0)
             Put(&saved->contents, buffer, got);
         CloseHandle(file);
     }
-    /* Whether it can be written at all, with what was there. */
-    if (!ZvWriteFile(saved->path.text, saved->contents.text, saved->contents.length, 1)) return 0;
+    /* Whether it can be written at all: opened for writing, and nothing written. */
+    file = CreateFileA(saved->path.text, GENERIC_WRITE, 0, NULL, OPEN_ALWAYS, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(file);
     if (!saved->existed) DeleteFileA(saved->path.text);
     return 1;
 }
 
 static void RestoreSettings(SavedSettings* saved) {
     ZvRemoveSettings(saved->path.text);
-    if (saved->existed)
-        ZvWriteFile(saved->path.text, saved->contents.text, saved->contents.length, 1);
+    if (saved->existed) {
+        HANDLE file;
+        ZvWriteFile(saved->path.text, saved->contents.text, saved->contents.length, 0);
+        file =
+            CreateFileA(saved->path.text, FILE_WRITE_ATTRIBUTES, 0, NULL, OPEN_EXISTING, 0, NULL);
+        if (file != INVALID_HANDLE_VALUE) {
+            SetFileTime(file, &saved->created, &saved->accessed, &saved->written);
+            CloseHandle(file);
+        }
+    }
     ZvFlushProfileCache(saved->path.text);
+}
+
+/* The checks with the DLL loaded, in the child process the check watches (Supervisor.h): its
+ * lines are records for the watching process. */
+static void ChildMain(char** words, int n) {
+    const int system = n > 2 && Same(words[2], "1");
+    const char* own = n > 3 ? words[3] : "";
+    const char* dll = n > 5 ? words[5] : "";
+    Text root = {NULL, 0, 0}, settings = {NULL, 0, 0}, why = {NULL, 0, 0}, self = {NULL, 0, 0};
+    Text folder = OwnFolder(&self);
+    ZvRowFixture fixture;
+    HMODULE module;
+    ImageFacts others[kOtherProcesses];
+    const char* facts = n > 4 ? words[4] : "";
+    int i;
+    ReportAsRecords();
+    for (i = 0; i < kOtherProcesses; ++i) {
+        others[i].known = StartsWith(facts, "0x");
+        others[i].base = others[i].known ? (ULONG_PTR)ReadHex(&facts) : 0;
+        if (*facts == ':') ++facts;
+        others[i].cookie = others[i].known ? (ULONG_PTR)ReadHex(&facts) : 0;
+        while (*facts != 0 && *facts != ',') ++facts;
+        if (*facts == ',') ++facts;
+    }
+    StartRecording();
+    StartCheckedHeap();
+    PutText(&root, own);
+    PutText(&root, "\\rows");
+    if (system) {
+        char windows[MAX_PATH];
+        const UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+        if (length > 0 && length < MAX_PATH) PutText(&settings, windows);
+        PutText(&settings, "\\tavo.ini");
+    } else {
+        PutText(&settings, own);
+        PutText(&settings, "\\tavo.ini");
+    }
+    fixture.root = root.text;
+    fixture.settings = settings.text;
+    fixture.driveRoot = system;
+
+    ReportRecord('S', "loading the DLL");
+    module = LoadRecorded(dll, &why);
+    if (module == NULL) {
+        PutText(&why, ": ");
+        PutText(&why, dll);
+        Report(kFailed, "zeruviva.dll loads, and its imports can be recorded", why.text);
+        ReportRecord('L', dll);
+        ReportRecord('E', "");
+        ExitProcess(0);
+    }
+    FreeLibrary(module);
+    CheckLoadCycles(dll);
+    ReadSettingsFrom(system ? NULL : settings.text);
+    ReportRecord('S', "loading the DLL");
+    module = LoadRecorded(dll, NULL);
+    if (module == NULL) {
+        Report(kFailed, "zeruviva.dll loads, and its imports can be recorded",
+               "it loaded before, and not now");
+        ReportRecord('E', "");
+        ExitProcess(0);
+    }
+    Report(kPassed, "zeruviva.dll loads, and its imports can be recorded", dll);
+    CheckImports(module);
+    ReportRecord('S', "the export and the entry point");
+    CheckExport(module);
+    CheckEntryPoint(module);
+    CheckCodePage();
+    CheckRows(module, &fixture);
+    CheckThreads(module, &fixture);
+    ReportCheckedHeap();
+    ReportRecord('S', "the machine checks");
+    CheckMachine(module, dll, self.text, others);
+    SetCurrentDirectoryA(folder.text);
+    ReportRecord('E', "");
+    ExitProcess(0);
 }
 
 void CheckMain(void) {
@@ -151,14 +241,14 @@ void CheckMain(void) {
     const int n = Words(words, 8);
     int i, system = 0;
     const char* named = NULL;
-    Text self = {NULL, 0, 0}, dll = {NULL, 0, 0}, root = {NULL, 0, 0}, settings = {NULL, 0, 0};
+    Text self = {NULL, 0, 0}, dll = {NULL, 0, 0};
     Text folder = OwnFolder(&self);
     Text own;
-    SavedSettings saved = {{NULL, 0, 0}, 0, {NULL, 0, 0}};
-    ZvRowFixture fixture;
-    HMODULE module;
-    unsigned long failed;
+    SavedSettings saved;
+    int exitCode;
 
+    ZeroMemory(&saved, sizeof saved);
+    if (n > 1 && Same(words[1], "--child")) ChildMain(words, n);
     for (i = 1; i < n; ++i) {
         if (Same(words[i], "--help") || Same(words[i], "/?")) {
             Say(kHelp);
@@ -185,48 +275,20 @@ void CheckMain(void) {
         PutText(&dll, "zeruviva.dll");
     }
 
-    StartRecording();
-    StartCheckedHeap();
     own = MakeOwnFolder();
     if (own.length == 0) {
         Say("zeruviva-check: no temporary folder can be made\r\n");
         ExitProcess(2);
     }
-    PutText(&root, own.text);
-    PutText(&root, "\\rows");
     if (system && !SaveSettings(&saved)) {
         Report(kFailed, "--system: the Windows directory's tavo.ini can be written",
                "access denied (run it as an administrator)");
         system = 0;
     }
-    if (system) {
-        PutText(&settings, saved.path.text);
-    } else {
-        PutText(&settings, own.text);
-        PutText(&settings, "\\tavo.ini");
-    }
-    fixture.root = root.text;
-    fixture.settings = settings.text;
-    fixture.driveRoot = system;
-
-    CheckLoadCycles(dll.text);
-    ReadSettingsFrom(system ? NULL : settings.text);
-    module = LoadRecorded(dll.text);
-    if (module == NULL) {
-        Report(kFailed, "zeruviva.dll loads, and its imports can be recorded", dll.text);
-    } else {
-        Report(kPassed, "zeruviva.dll loads, and its imports can be recorded", dll.text);
-        CheckExport(module);
-        CheckEntryPoint(module);
-        CheckCodePage();
-        CheckRows(module, &fixture);
-        CheckThreads(module, &fixture);
-        ReportCheckedHeap();
-        CheckMachine(module, dll.text, self.text);
-    }
+    exitCode = Supervise(self.text, dll.text, own.text, system);
     if (system) RestoreSettings(&saved);
     SetCurrentDirectoryA(folder.text);
     ZvRemoveTree(own.text);
-    failed = ReportEnd();
-    ExitProcess(module == NULL ? 2 : failed == 0 ? 0 : 1);
+    if (ReportEnd() != 0 && exitCode == 0) exitCode = 1;
+    ExitProcess((UINT)exitCode);
 }

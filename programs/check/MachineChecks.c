@@ -1,13 +1,11 @@
 /* MachineChecks: the system's part, seen from inside the process (MachineChecks.h). */
 #include "programs/check/MachineChecks.h"
 
+#include "programs/kit/ChildProcess.h"
 #include "programs/kit/ImportSlots.h"
 #include "programs/kit/Report.h"
 #include "programs/kit/Text.h"
 #include "zeruviva.h"
-
-/* How many processes besides this one show the DLL's place and its stack guard's value. */
-#define kOtherProcesses 4
 
 /* The load configuration's fields this reads, by their offsets in IMAGE_LOAD_CONFIG_DIRECTORY32
  * and 64 (mingw-w64's headers stop short of the guard's). */
@@ -125,50 +123,36 @@ void SayImageFacts(const char* dll) {
     ExitProcess(0);
 }
 
+/* `text` as UTF-16, from this process's code page. */
+static WCHAR* Wide(const char* text) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, NULL, 0);
+    WCHAR* wide = n > 0 ? (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)n * sizeof(WCHAR)) : NULL;
+    if (wide != NULL) MultiByteToWideChar(CP_ACP, 0, text, -1, wide, n);
+    return wide;
+}
+
 ImageFacts ImageFactsOfAnotherProcess(const char* self, const char* dll) {
     ImageFacts facts = {0, 0, 0};
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
-    HANDLE readEnd = NULL, writeEnd = NULL;
-    STARTUPINFOA start;
-    PROCESS_INFORMATION process;
     Text command = {NULL, 0, 0};
     char output[128];
-    DWORD got = 0, more = 0;
-    const char* at;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return facts;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    ZeroMemory(&start, sizeof start);
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdOutput = writeEnd;
-    start.hStdError = writeEnd;
-    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    const char* at = output;
+    WCHAR *program, *line;
     PutText(&command, "\"");
     PutText(&command, self);
     PutText(&command, "\" --image-facts \"");
     PutText(&command, dll);
     PutText(&command, "\"");
-    if (CreateProcessA(self, command.text, NULL, NULL, TRUE, 0, NULL, NULL, &start, &process)) {
-        CloseHandle(writeEnd);
-        writeEnd = NULL;
-        while (got < sizeof output - 1 &&
-               ReadFile(readEnd, output + got, (DWORD)(sizeof output - 1 - got), &more, NULL) &&
-               more > 0)
-            got += more;
-        WaitForSingleObject(process.hProcess, 30000);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-        output[got] = 0;
-        at = output;
-        if (StartsWith(at, "0x")) {
-            facts.base = (ULONG_PTR)ReadHex(&at);
-            while (*at == ' ') ++at;
-            facts.cookie = (ULONG_PTR)ReadHex(&at);
-            facts.known = 1;
-        }
+    program = Wide(self);
+    line = Wide(command.text);
+    if (program != NULL && line != NULL &&
+        ZvRunChild(program, line, 1, output, sizeof output, 30000) == 0 && StartsWith(at, "0x")) {
+        facts.base = (ULONG_PTR)ReadHex(&at);
+        while (*at == ' ') ++at;
+        facts.cookie = (ULONG_PTR)ReadHex(&at);
+        facts.known = 1;
     }
-    if (writeEnd != NULL) CloseHandle(writeEnd);
-    CloseHandle(readEnd);
+    if (program != NULL) HeapFree(GetProcessHeap(), 0, program);
+    if (line != NULL) HeapFree(GetProcessHeap(), 0, line);
     Drop(&command);
     return facts;
 }
@@ -494,11 +478,9 @@ static void CheckSignature(const char* dll, const char* self) {
     Drop(&detail);
 }
 
-void CheckMachine(HMODULE module, const char* dll, const char* self) {
+void CheckMachine(HMODULE module, const char* dll, const char* self,
+                  const ImageFacts others[kOtherProcesses]) {
     FileImage file = ReadImage(dll);
-    ImageFacts others[kOtherProcesses];
-    int i;
-    for (i = 0; i < kOtherProcesses; ++i) others[i] = ImageFactsOfAnotherProcess(self, dll);
     if (file.size == 0) {
         Report(kFailed, "zeruviva.dll's file can be read", dll);
     } else {

@@ -32,8 +32,14 @@ void ForgetCalls(void);
  * Windows directory's own, as the DLL asks (--system). */
 void ReadSettingsFrom(const char* path);
 
-/* Loads the DLL at `path` and puts the recorders into its slots; null when it does not
- * load or lacks one of the slots. */
-HMODULE LoadRecorded(const char* path);
+/* Loads the DLL at `path` and puts the recorders into its slots, and a trap into the slot of
+ * every other import this release's DLL does not have; null, and in `why` (when not null) the
+ * reason, when it is no DLL of this processor, does not load, or lacks one of the slots. */
+HMODULE LoadRecorded(const char* path, Text* why);
+/* The import row: exactly the functions this release's DLL imports, each other one named. */
+void CheckImports(HMODULE module);
+
+/* The exit code of a process whose DLL called a trapped import, after the trap's record. */
+#define ZV_CHECK_TRAPPED 0x5A56u
 
 #endif /* ZERUVIVA_TOOLS_CHECK_RECORDERS_H */

@@ -13,26 +13,75 @@
 #define kLoadCycles 200
 #define kThreads 16
 #define kCallsPerThread 25
+#define ZV_TEXT(n) #n
+#define ZV_TEXT_OF(n) ZV_TEXT(n)
+
+/* The longest one call of a row may take, in milliseconds. */
+#define kSlowestCallBound 1500
 
 static LaunchPDFFunction LaunchOf(HMODULE module) {
     return (LaunchPDFFunction)(void*)GetProcAddress(module, "LaunchPDF");
+}
+
+#if defined(__i386__)
+/* Calls `launch` with `name`; `*left` gets the bytes the call left on the stack (a __stdcall
+ * export takes its argument off, a __cdecl one leaves 4), and the stack is put right either
+ * way, so that a wrong export shows in a line rather than a crash. */
+int ZvCallCounted(LaunchPDFFunction launch, const char* name, int* left);
+__asm__(
+    ".text\n"
+    ".globl _ZvCallCounted\n"
+    "_ZvCallCounted:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  pushl %ebx\n"
+    "  pushl %esi\n"
+    "  pushl %edi\n"
+    "  movl %esp, %esi\n"
+    "  pushl 12(%ebp)\n"
+    "  call *8(%ebp)\n"
+    "  movl %esi, %ecx\n"
+    "  subl %esp, %ecx\n"
+    "  movl 16(%ebp), %edx\n"
+    "  movl %ecx, (%edx)\n"
+    "  movl %esi, %esp\n"
+    "  popl %edi\n"
+    "  popl %esi\n"
+    "  popl %ebx\n"
+    "  popl %ebp\n"
+    "  ret\n");
+static int g_leftOnStack;
+#endif
+
+/* One call of the export, as a host makes it. */
+static int Call(LaunchPDFFunction launch, const char* name) {
+#if defined(__i386__)
+    int left = 0;
+    const int result = ZvCallCounted(launch, name, &left);
+    if (left != 0) g_leftOnStack = left;
+    return result;
+#else
+    return launch(name);
+#endif
 }
 
 void CheckLoadCycles(const char* dll) {
     int i, failures = 0;
     Text detail = {NULL, 0, 0};
     Text what = {NULL, 0, 0};
+    ReportRecord('S', "the load cycles");
     for (i = 0; i < kLoadCycles; ++i) {
-        HMODULE module = LoadRecorded(dll);
+        HMODULE module = LoadRecorded(dll, NULL);
         LaunchPDFFunction launch = module != NULL ? LaunchOf(module) : NULL;
         if (launch == NULL) {
             ++failures;
+            if (module != NULL) FreeLibrary(module);
             continue;
         }
         ForgetCalls();
         /* A settings lookup that finds nothing: the missing-setting box, every cycle. */
         ReadSettingsFrom("zv-check-no-such-settings-file.ini");
-        if (launch("guide.pdf") != 0 || g_calls.boxes != 1 || g_calls.shells != 0 ||
+        if (Call(launch, "guide.pdf") != 0 || g_calls.boxes != 1 || g_calls.shells != 0 ||
             !Same(g_calls.seen.text, ZV_EXPECTED_MISSING_SETTING)) {
             ++failures;
         }
@@ -65,9 +114,9 @@ void CheckExport(HMODULE module) {
 
 typedef BOOL(WINAPI* EntryPoint)(HINSTANCE, DWORD, LPVOID);
 
-/* The loader's calls for process attach and detach are seen in Wine's relay trace
- * (tests/wine/check-entry-point.sh); thread attach and detach can be made here as the loader
- * would make them while the module is loaded. */
+/* The loader's own calls for process attach and detach are the binary gate's to see; thread
+ * attach and detach can be made here as the loader would make them while the module is
+ * loaded. */
 void CheckEntryPoint(HMODULE module) {
     EntryPoint entry =
         (EntryPoint)(void*)((BYTE*)module + HeadersOf(module)->OptionalHeader.AddressOfEntryPoint);
@@ -127,13 +176,17 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
     size_t count = 0, i;
     const ZvLaunchCase* cases = ZvLaunchCases(&count);
     const unsigned here = ZvWindowsPlatforms(GetACP());
+    DWORD slowest = 0;
+    const char* slowestRow = NULL;
+    Text detail = {NULL, 0, 0};
+    if (launch == NULL) return;
     /* The variable the rows' names hold, for the DLL's check of the shell's expansion. */
     SetEnvironmentVariableA(ZV_ROW_VARIABLE, ZV_ROW_VARIABLE_VALUE);
     for (i = 0; i < count; ++i) {
         const ZvLaunchCase* c = &cases[i];
-        Text detail = {NULL, 0, 0};
         char* name;
         int result;
+        DWORD began, took;
         if ((c->platforms & kNativeOnly) != 0) continue; /* the POSIX stand-in's own */
         if (!ZvRunsHere(c, here)) {
             Clear(&detail);
@@ -143,7 +196,6 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
                         : "UTF-8 bytes, which are no text in this process's code page ");
             PutNumber(&detail, GetACP());
             Report(kSkipped, c->sentence, detail.text);
-            Drop(&detail);
             continue;
         }
         if (ZvLayOutRow(fixture, c) == kNeedsDriveRoot) {
@@ -153,12 +205,40 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
         }
         name = c->name != NULL ? ZvExpandOnHeap(c->name, Length(c->name), fixture->root) : NULL;
         ForgetCalls();
-        result = launch(name);
+        ReportRecord('S', c->sentence);
+        began = GetTickCount();
+        result = Call(launch, name);
+        took = GetTickCount() - began;
+        if (slowestRow == NULL || took > slowest) {
+            slowest = took;
+            slowestRow = c->sentence;
+        }
+        Clear(&detail);
         Check(RowHeld(c, fixture->root, result, &detail), c->sentence, detail.text);
         ZvClearRow(fixture, c);
         ZvFree(name);
-        Drop(&detail);
     }
+    if (slowestRow != NULL) {
+        Clear(&detail);
+        PutNumber(&detail, slowest);
+        PutText(&detail, " ms, in \"");
+        PutText(&detail, slowestRow);
+        PutText(&detail, "\"");
+        Check(slowest <= kSlowestCallBound,
+              "the slowest call of a row takes at most " ZV_TEXT_OF(kSlowestCallBound) " ms",
+              detail.text);
+    }
+#if defined(__i386__)
+    Clear(&detail);
+    if (g_leftOnStack != 0) {
+        PutText(&detail, "a call left ");
+        PutNumber(&detail, (unsigned long)g_leftOnStack);
+        PutText(&detail, " bytes on the stack: the export is not __stdcall (WINAPI)");
+    }
+    Check(g_leftOnStack == 0, "LaunchPDF takes its argument off the stack, as __stdcall does",
+          detail.text);
+#endif
+    Drop(&detail);
 }
 
 static LaunchPDFFunction g_threadLaunch;
@@ -167,15 +247,16 @@ static DWORD WINAPI CallMany(LPVOID first) {
     int i;
     for (i = 0; i < kCallsPerThread; ++i) {
         const int opens = ((int)(INT_PTR)first + i) % 2 == 0;
-        if (g_threadLaunch(opens ? "guide.pdf" : "absent.pdf") != 0) return 1;
+        if (Call(g_threadLaunch, opens ? "guide.pdf" : "absent.pdf") != 0) return 1;
     }
     return 0;
 }
 
 /* The recorders keep only the last text: each thread's answers are told apart by what they
  * count, and the last text is one of the two a call may get. */
-void CheckThreads(HMODULE module, const ZvRowFixture* fixture) {
+static void CallAtOnce(HMODULE module, const ZvRowFixture* fixture) {
     HANDLE threads[kThreads];
+
     char* manuals = ZvJoin(fixture->root, "\\manuals", "");
     char* guide = ZvJoin(manuals, "\\guide.pdf", "");
     char* settings = ZvJoin("[help]\npdfs=", manuals, "\n");
@@ -188,6 +269,7 @@ void CheckThreads(HMODULE module, const ZvRowFixture* fixture) {
     ZvMakeFile(guide);
     ZvWriteSettings(fixture->settings, settings);
     g_threadLaunch = LaunchOf(module);
+    ReportRecord('S', "the threads");
     ForgetCalls();
     g_calls.expectedFile = guide;
     g_calls.expectedText = absent;
@@ -223,4 +305,8 @@ void CheckThreads(HMODULE module, const ZvRowFixture* fixture) {
     ZvFree(guide);
     ZvFree(settings);
     Drop(&detail);
+}
+
+void CheckThreads(HMODULE module, const ZvRowFixture* fixture) {
+    if (LaunchOf(module) != NULL) CallAtOnce(module, fixture);
 }

@@ -7,6 +7,7 @@
 
 static unsigned long g_counts[3];
 static int g_json;
+static int g_records; /* a child's: each line a record for the process that watches it */
 static Text g_checks; /* the JSON form's entries, written at the end */
 static CRITICAL_SECTION* g_lock;
 
@@ -16,6 +17,82 @@ void Say(const char* text) {
 }
 
 void ReportAsJson(void) { g_json = 1; }
+
+void ReportAsRecords(void) { g_records = 1; }
+
+/* A line's text: a control character as its escape, so that one check stays one line. */
+static void PutEscaped(Text* t, const char* text) {
+    const char* p = text != NULL ? text : "";
+    for (; *p != 0; ++p) {
+        const unsigned char c = (unsigned char)*p;
+        if (c >= 0x20 && c != 0x7F) {
+            Put(t, p, 1);
+        } else if (c == '\n') {
+            PutText(t, "\\n");
+        } else if (c == '\r') {
+            PutText(t, "\\r");
+        } else if (c == '\t') {
+            PutText(t, "\\t");
+        } else {
+            PutText(t, "\\x");
+            Put(t, &"0123456789abcdef"[c >> 4], 1);
+            Put(t, &"0123456789abcdef"[c & 15], 1);
+        }
+    }
+}
+
+/* A record's field: tabs, line ends and backslashes escaped, read back by Unescape. */
+static void PutField(Text* t, const char* text) {
+    const char* p = text != NULL ? text : "";
+    for (; *p != 0; ++p) {
+        if (*p == '\\')
+            PutText(t, "\\\\");
+        else if (*p == '\t')
+            PutText(t, "\\t");
+        else if (*p == '\n')
+            PutText(t, "\\n");
+        else if (*p == '\r')
+            PutText(t, "\\r");
+        else
+            Put(t, p, 1);
+    }
+}
+
+static const char* Unescape(Text* t, const char* p) {
+    Clear(t);
+    for (; *p != 0 && *p != '\t'; ++p) {
+        if (*p == '\\' && p[1] != 0) {
+            ++p;
+            Put(t, *p == 't' ? "\t" : *p == 'n' ? "\n" : *p == 'r' ? "\r" : p, 1);
+        } else {
+            Put(t, p, 1);
+        }
+    }
+    return *p == '\t' ? p + 1 : p;
+}
+
+void RecordText(Text* t, const char* record) { Unescape(t, record + 1); }
+
+void ReportRecord(char kind, const char* text) {
+    Text line = {NULL, 0, 0};
+    Put(&line, &kind, 1);
+    PutField(&line, text);
+    PutText(&line, "\n");
+    Say(line.text);
+    Drop(&line);
+}
+
+int Relay(const char* record) {
+    Text what = {NULL, 0, 0}, detail = {NULL, 0, 0};
+    const char* p;
+    if (record[0] != 'R' || record[1] < '0' || record[1] > '2' || record[2] != '\t') return 0;
+    p = Unescape(&what, record + 3);
+    Unescape(&detail, p);
+    Report((CheckResult)(record[1] - '0'), what.text, detail.text);
+    Drop(&what);
+    Drop(&detail);
+    return 1;
+}
 
 /* A JSON string: control characters, quotes and backslashes escaped; a byte that does not
  * begin a well-formed UTF-8 sequence as the code point of that byte. */
@@ -64,7 +141,17 @@ void Report(CheckResult result, const char* what, const char* detail) {
     }
     EnterCriticalSection(g_lock);
     ++g_counts[result];
-    if (g_json) {
+    if (g_records) {
+        Put(&line, "R", 1);
+        PutNumber(&line, (unsigned long)result);
+        PutText(&line, "\t");
+        PutField(&line, what);
+        PutText(&line, "\t");
+        PutField(&line, detail);
+        PutText(&line, "\n");
+        Say(line.text);
+        Drop(&line);
+    } else if (g_json) {
         PutText(&g_checks, g_checks.length == 0 ? "\n    {\"check\": " : ",\n    {\"check\": ");
         PutJson(&g_checks, what);
         PutText(&g_checks, ", \"result\": \"");
@@ -74,10 +161,10 @@ void Report(CheckResult result, const char* what, const char* detail) {
         PutText(&g_checks, "}");
     } else {
         PutText(&line, kMarks[result]);
-        PutText(&line, what);
+        PutEscaped(&line, what);
         if (detail != NULL && detail[0] != 0) {
             PutText(&line, ": ");
-            PutText(&line, detail);
+            PutEscaped(&line, detail);
         }
         PutText(&line, "\r\n");
         Say(line.text);
