@@ -160,6 +160,13 @@ static void RestoreSettings(SavedSettings* saved) {
     ZvFlushProfileCache(saved->path.text);
 }
 
+/* A crash of the DLL's ends this process with the crash's code, which the watching process
+ * names: no debugger is started, no dialog waits. */
+static LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* crash) {
+    TerminateProcess(GetCurrentProcess(), crash->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 /* The checks with the DLL loaded, in the child process the check watches (Supervisor.h): its
  * lines are records for the watching process. */
 static void ChildMain(char** words, int n) {
@@ -174,6 +181,7 @@ static void ChildMain(char** words, int n) {
     const char* facts = n > 4 ? words[4] : "";
     int i;
     ReportAsRecords();
+    SetUnhandledExceptionFilter(EndOnCrash);
     for (i = 0; i < kOtherProcesses; ++i) {
         others[i].known = StartsWith(facts, "0x");
         others[i].base = others[i].known ? (ULONG_PTR)ReadHex(&facts) : 0;
