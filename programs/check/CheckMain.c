@@ -11,6 +11,7 @@
 
 #include "programs/cases/RowFixture.h"
 #include "programs/check/CheckedHeap.h"
+#include "programs/check/GuardRow.h"
 #include "programs/check/MachineChecks.h"
 #include "programs/check/Recorders.h"
 #include "programs/kit/Report.h"
@@ -257,6 +258,7 @@ void CheckMain(void) {
 
     ZeroMemory(&saved, sizeof saved);
     if (n > 1 && Same(words[1], "--child")) ChildMain(words, n);
+    if (n > 3 && Same(words[1], "--guard-child")) GuardChild(words[2], words[3]);
     for (i = 1; i < n; ++i) {
         if (Same(words[i], "--help") || Same(words[i], "/?")) {
             Say(kHelp);
@@ -294,6 +296,7 @@ void CheckMain(void) {
         system = 0;
     }
     exitCode = Supervise(self.text, dll.text, own.text, system);
+    if (exitCode != 2) CheckGuardRow(self.text, own.text, dll.text);
     if (system) RestoreSettings(&saved);
     SetCurrentDirectoryA(folder.text);
     ZvRemoveTree(own.text);

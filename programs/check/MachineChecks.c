@@ -3,6 +3,7 @@
 
 #include "programs/kit/ChildProcess.h"
 #include "programs/kit/ImportSlots.h"
+#include "programs/kit/StackCookie.h"
 #include "programs/kit/Report.h"
 #include "programs/kit/Text.h"
 #include "zeruviva.h"
@@ -10,11 +11,9 @@
 /* The load configuration's fields this reads, by their offsets in IMAGE_LOAD_CONFIG_DIRECTORY32
  * and 64 (mingw-w64's headers stop short of the guard's). */
 #if defined(_WIN64)
-#define kSecurityCookieAt 0x58
 #define kGuardCheckAt 0x70
 #define kGuardDispatchAt 0x78
 #else
-#define kSecurityCookieAt 0x3C
 #define kGuardCheckAt 0x48
 #define kGuardDispatchAt 0x4C
 #endif
@@ -106,9 +105,8 @@ static const BYTE* FileAt(const FileImage* image, DWORD rva, DWORD size) {
 }
 
 static ULONG_PTR CookieOf(HMODULE module) {
-    BYTE* config = LoadConfigOf(module);
-    ULONG_PTR at = config != NULL ? FieldOf(config, kSecurityCookieAt) : 0;
-    return at != 0 ? *(const ULONG_PTR*)at : 0;
+    volatile ULONG_PTR* cookie = ZvStackCookieOf(module);
+    return cookie != NULL ? *cookie : 0;
 }
 
 void SayImageFacts(const char* dll) {
@@ -123,14 +121,6 @@ void SayImageFacts(const char* dll) {
     ExitProcess(0);
 }
 
-/* `text` as UTF-16, from this process's code page. */
-static WCHAR* Wide(const char* text) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, NULL, 0);
-    WCHAR* wide = n > 0 ? (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)n * sizeof(WCHAR)) : NULL;
-    if (wide != NULL) MultiByteToWideChar(CP_ACP, 0, text, -1, wide, n);
-    return wide;
-}
-
 ImageFacts ImageFactsOfAnotherProcess(const char* self, const char* dll) {
     ImageFacts facts = {0, 0, 0};
     Text command = {NULL, 0, 0};
@@ -142,8 +132,8 @@ ImageFacts ImageFactsOfAnotherProcess(const char* self, const char* dll) {
     PutText(&command, "\" --image-facts \"");
     PutText(&command, dll);
     PutText(&command, "\"");
-    program = Wide(self);
-    line = Wide(command.text);
+    program = Widened(self);
+    line = Widened(command.text);
     if (program != NULL && line != NULL &&
         ZvRunChild(program, line, 1, output, sizeof output, 30000) == 0 && StartsWith(at, "0x")) {
         facts.base = (ULONG_PTR)ReadHex(&at);
@@ -151,8 +141,8 @@ ImageFacts ImageFactsOfAnotherProcess(const char* self, const char* dll) {
         facts.cookie = (ULONG_PTR)ReadHex(&at);
         facts.known = 1;
     }
-    if (program != NULL) HeapFree(GetProcessHeap(), 0, program);
-    if (line != NULL) HeapFree(GetProcessHeap(), 0, line);
+    FreeWide(program);
+    FreeWide(line);
     Drop(&command);
     return facts;
 }
@@ -230,8 +220,7 @@ static void CheckGuard(HMODULE module) {
  * processes started one after the other can share one: they need not all differ. */
 static void CheckStackGuard(HMODULE module, const FileImage* file, const ImageFacts* others) {
     static const char kWhat[] = "the stack guard has a value of each process's own";
-    BYTE* config = LoadConfigOf(module);
-    const ULONG_PTR at = config != NULL ? FieldOf(config, kSecurityCookieAt) : 0;
+    const ULONG_PTR at = (ULONG_PTR)ZvStackCookieOf(module);
     const BYTE* built;
     ULONG_PTR value, original;
     int i, replaced, another = 0;

@@ -25,6 +25,10 @@ void ForgetCalls(void) {
 
 void ReadSettingsFrom(const char* path) { g_settings = path; }
 
+static volatile ULONG_PTR* g_damaged;
+
+void DamageAfterLookup(volatile ULONG_PTR* guard) { g_damaged = guard; }
+
 static int WINAPI RecordBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     EnterCriticalSection(&g_calls.lock);
     ++g_calls.boxes;
@@ -94,8 +98,13 @@ static DWORD WINAPI ReadSettings(LPCSTR section, LPCSTR key, LPCSTR fallback, LP
     ++g_calls.settingsAsked;
     g_calls.settingsWell = g_calls.settingsWell && Same(file, "tavo.ini");
     LeaveCriticalSection(&g_calls.lock);
-    return GetPrivateProfileStringA(section, key, fallback, value, size,
+    size = GetPrivateProfileStringA(section, key, fallback, value, size,
                                     g_settings != NULL ? g_settings : file);
+    if (g_damaged != NULL) {
+        ReportRecord('D', "the guard changed");
+        *g_damaged ^= 0x5A;
+    }
+    return size;
 }
 
 /* Debian's Wine for ARM64 has no PE modules: its msvcrt is Linux code, whose _vsnprintf

@@ -31,6 +31,9 @@ void ForgetCalls(void);
 /* The settings file the lookups read instead of the Windows directory's; null: the
  * Windows directory's own, as the DLL asks (--system). */
 void ReadSettingsFrom(const char* path);
+/* From now on each settings lookup, once the platform has answered, changes `guard`, as an
+ * overrun of the value area the DLL handed it would change the copy in the DLL's frame. */
+void DamageAfterLookup(volatile ULONG_PTR* guard);
 
 /* Loads the DLL at `path` and puts the recorders into its slots, and a trap into the slot of
  * every other import this release's DLL does not have; null, and in `why` (when not null) the

@@ -176,8 +176,9 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
     size_t count = 0, i;
     const ZvLaunchCase* cases = ZvLaunchCases(&count);
     const unsigned here = ZvWindowsPlatforms(GetACP());
-    DWORD slowest = 0;
+    DWORD slowest = 0, first = 0;
     const char* slowestRow = NULL;
+    int calls = 0;
     Text detail = {NULL, 0, 0};
     if (launch == NULL) return;
     /* The variable the rows' names hold, for the DLL's check of the shell's expansion. */
@@ -209,7 +210,11 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
         began = GetTickCount();
         result = Call(launch, name);
         took = GetTickCount() - began;
-        if (slowestRow == NULL || took > slowest) {
+        /* The first call pays for what the system sets up once a process (the COM
+         * apartment's machinery among it): it is said, not held to the bound. */
+        if (calls++ == 0) {
+            first = took;
+        } else if (slowestRow == NULL || took > slowest) {
             slowest = took;
             slowestRow = c->sentence;
         }
@@ -223,9 +228,12 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
         PutNumber(&detail, slowest);
         PutText(&detail, " ms, in \"");
         PutText(&detail, slowestRow);
-        PutText(&detail, "\"");
+        PutText(&detail, "\"; the first call took ");
+        PutNumber(&detail, first);
+        PutText(&detail, " ms");
         Check(slowest <= kSlowestCallBound,
-              "the slowest call of a row takes at most " ZV_TEXT_OF(kSlowestCallBound) " ms",
+              "the slowest call of a row after the first takes at most " ZV_TEXT_OF(
+                  kSlowestCallBound) " ms",
               detail.text);
     }
 #if defined(__i386__)

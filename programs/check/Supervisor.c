@@ -9,13 +9,6 @@
 #include "programs/kit/Report.h"
 #include "programs/kit/Text.h"
 
-static WCHAR* Wide(const char* text) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, NULL, 0);
-    WCHAR* wide = n > 0 ? (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)n * sizeof(WCHAR)) : NULL;
-    if (wide != NULL) MultiByteToWideChar(CP_ACP, 0, text, -1, wide, n);
-    return wide;
-}
-
 /* What became of the child, as the records and its end tell. */
 typedef struct {
     Text step;    /* the step it was in */
@@ -103,11 +96,11 @@ int Supervise(const char* self, const char* dll, const char* own, int system) {
     PutText(&command, "\" \"");
     PutText(&command, dll);
     PutText(&command, "\"");
-    program = Wide(self);
-    line = Wide(command.text);
+    program = Widened(self);
+    line = Widened(command.text);
     started = program != NULL && line != NULL && ZvStartChild(&child, program, line, 1);
-    if (program != NULL) HeapFree(GetProcessHeap(), 0, program);
-    if (line != NULL) HeapFree(GetProcessHeap(), 0, line);
+    FreeWide(program);
+    FreeWide(line);
     Drop(&command);
     if (!started) {
         Report(kFailed, kWhat,

@@ -21,6 +21,24 @@ int StartsWith(const char* text, const char* start) {
     return *start == 0;
 }
 
+int Contains(const char* text, const char* part) {
+    for (; *text != 0; ++text) {
+        if (StartsWith(text, part)) return 1;
+    }
+    return *part == 0;
+}
+
+wchar_t* Widened(const char* text) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, NULL, 0);
+    WCHAR* wide = n > 0 ? (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)n * sizeof(WCHAR)) : NULL;
+    if (wide != NULL) MultiByteToWideChar(CP_ACP, 0, text, -1, wide, n);
+    return wide;
+}
+
+void FreeWide(wchar_t* text) {
+    if (text != NULL) HeapFree(GetProcessHeap(), 0, text);
+}
+
 void Put(Text* t, const char* from, size_t n) {
     size_t i;
     if (t->length + n + 1 > t->room) {
