@@ -452,16 +452,27 @@ static void CheckSignature(const char* dll, const char* self) {
     }
     mine = Signature(verify, dll);
     runner = Signature(verify, self);
-    if (mine == 0) {
-        Report(kPassed, kWhat, "the signature verifies");
-    } else if (mine == kTrustNoSignature && runner == kTrustNoSignature) {
+    if (mine == kTrustNoSignature && runner == kTrustNoSignature) {
         Report(kSkipped, kWhat,
                "neither zeruviva.dll nor this runner is signed: a build of one's own, not a "
                "release");
+    } else if (UnderWine()) {
+        PutText(&detail,
+                "Wine checks a signature's digest, not its chain to a trusted root: only "
+                "Windows verifies it (Wine's answer: ");
+        PutHex(&detail, (ULONG)mine);
+        PutText(&detail, ")");
+        Report(kSkipped, kWhat, detail.text);
+    } else if (mine == 0) {
+        Report(kPassed, kWhat, "the signature verifies");
     } else {
         PutText(&detail, mine == kTrustNoSignature ? "not signed, though this runner is"
                                                    : "the system does not verify it: ");
         if (mine != kTrustNoSignature) PutHex(&detail, (ULONG)mine);
+        if (mine != kTrustNoSignature && !AtLeast(6, 2, 0))
+            PutText(&detail,
+                    " (Windows 7 verifies the release's SHA-256 signature only once it "
+                    "has the SHA-2 code-signing update, KB4474419)");
         Report(kFailed, kWhat, detail.text);
     }
     Drop(&detail);
