@@ -34,6 +34,10 @@ char* ZvExpandOnHeap(const char* text, size_t length, const char* root);
 char* ZvJoin(const char* a, const char* b, const char* c);
 void ZvFree(void* text);
 
+/* The code page the paths below are read in, their bytes converted with it for the system;
+ * 0, the process's ANSI code page, until set. */
+void ZvUseCodePage(unsigned codePage);
+
 void ZvRemoveTree(const char* path);
 void ZvMakeFolders(const char* path); /* `path` and every folder above it */
 void ZvMakeFile(const char* path);    /* a small PDF, and the folders above it */

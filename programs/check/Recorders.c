@@ -27,6 +27,85 @@ void ReadSettingsFrom(const char* path) { g_settings = path; }
 
 static volatile ULONG_PTR* g_damaged;
 
+/* The code page a row runs in when it is not this process's: every ANSI function of the DLL's
+ * that reads text is answered as Windows answers it in that code page, through its UTF-16
+ * function and that code page's table. 0: the system's own answers. */
+static UINT g_codePage;
+
+void AnswerInCodePage(unsigned codePage) { g_codePage = codePage; }
+
+/* `text` as UTF-16 in the row's code page, on the process heap. */
+static WCHAR* InRowPage(const char* text) {
+    int n;
+    WCHAR* wide;
+    if (text == NULL) return NULL;
+    n = MultiByteToWideChar(g_codePage, 0, text, -1, NULL, 0);
+    wide = n > 0 ? (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)n * sizeof(WCHAR)) : NULL;
+    if (wide != NULL) MultiByteToWideChar(g_codePage, 0, text, -1, wide, n);
+    return wide;
+}
+
+/* `wide` in the row's code page into `out` (`room` bytes, NUL included); the bytes it takes
+ * without the NUL, or, when they do not fit, the room they need with it. */
+static DWORD OutOfRowPage(const WCHAR* wide, char* out, DWORD room, int* fits) {
+    const int need = WideCharToMultiByte(g_codePage, 0, wide, -1, NULL, 0, NULL, NULL);
+    *fits = need > 0 && (DWORD)need <= room;
+    if (!*fits) return need > 0 ? (DWORD)need : 0;
+    WideCharToMultiByte(g_codePage, 0, wide, -1, out, (int)room, NULL, NULL);
+    return (DWORD)need - 1;
+}
+
+static BOOL WINAPI LeadByte(BYTE c) {
+    return g_codePage != 0 ? IsDBCSLeadByteEx(g_codePage, c) : IsDBCSLeadByte(c);
+}
+
+static DWORD WINAPI FullPathName(LPCSTR path, DWORD size, LPSTR full, LPSTR* name) {
+    WCHAR* wide;
+    WCHAR* wideName = NULL;
+    WCHAR answer[MAX_PATH * 4];
+    DWORD n, bytes;
+    int fits;
+    if (g_codePage == 0) return GetFullPathNameA(path, size, full, name);
+    wide = InRowPage(path);
+    if (wide == NULL) return 0;
+    n = GetFullPathNameW(wide, MAX_PATH * 4, answer, &wideName);
+    HeapFree(GetProcessHeap(), 0, wide);
+    if (n == 0 || n >= MAX_PATH * 4) return 0;
+    bytes = OutOfRowPage(answer, full, size, &fits);
+    if (fits && name != NULL) {
+        *name = NULL;
+        if (wideName != NULL) {
+            const int before = WideCharToMultiByte(g_codePage, 0, answer, (int)(wideName - answer),
+                                                   NULL, 0, NULL, NULL);
+            *name = full + before;
+        }
+    }
+    return bytes;
+}
+
+/* msvcrt's status query and its UTF-16 form, which fill one record. */
+typedef int(__cdecl* StatusQuery)(const char*, void*);
+typedef int(__cdecl* WideStatusQuery)(const WCHAR*, void*);
+static StatusQuery g_status;
+
+static int __cdecl Status(const char* path, void* record) {
+#if defined(_WIN64)
+    static const char kWide[] = "_wstat64";
+#else
+    static const char kWide[] = "_wstat";
+#endif
+    WideStatusQuery wideStatus =
+        (WideStatusQuery)(void*)GetProcAddress(GetModuleHandleA("msvcrt.dll"), kWide);
+    WCHAR* wide;
+    int answer;
+    if (g_codePage == 0 || wideStatus == NULL) return g_status(path, record);
+    wide = InRowPage(path);
+    if (wide == NULL) return -1;
+    answer = wideStatus(wide, record);
+    HeapFree(GetProcessHeap(), 0, wide);
+    return answer;
+}
+
 void DamageAfterLookup(volatile ULONG_PTR* guard) { g_damaged = guard; }
 
 static int WINAPI RecordBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
@@ -98,8 +177,48 @@ static DWORD WINAPI ReadSettings(LPCSTR section, LPCSTR key, LPCSTR fallback, LP
     ++g_calls.settingsAsked;
     g_calls.settingsWell = g_calls.settingsWell && Same(file, "tavo.ini");
     LeaveCriticalSection(&g_calls.lock);
-    size = GetPrivateProfileStringA(section, key, fallback, value, size,
-                                    g_settings != NULL ? g_settings : file);
+    if (g_codePage != 0) {
+        WCHAR* s = InRowPage(section);
+        WCHAR* k = InRowPage(key);
+        WCHAR* d = InRowPage(fallback);
+        WCHAR* f = InRowPage(g_settings != NULL ? g_settings : file);
+        WCHAR* wide = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, ((SIZE_T)size + 1) * sizeof(WCHAR));
+        int fits;
+        DWORD got = 0;
+        if (wide != NULL) {
+            wide[0] = 0;
+            GetPrivateProfileStringW(s, k, d, wide, size, f);
+            got = OutOfRowPage(wide, value, size, &fits);
+            if (!fits && size > 0) {
+                /* Cut as the system cuts: whole characters, and the NUL. */
+                Text whole = {NULL, 0, 0};
+                const int need = (int)got;
+                DWORD at = 0;
+                Put(&whole, "", (size_t)need);
+                WideCharToMultiByte(g_codePage, 0, wide, -1, whole.text, need, NULL, NULL);
+                while (whole.text[at] != 0) {
+                    const DWORD step = IsDBCSLeadByteEx(g_codePage, (BYTE)whole.text[at]) &&
+                                               whole.text[at + 1] != 0
+                                           ? 2
+                                           : 1;
+                    if (at + step > size - 1) break;
+                    at += step;
+                }
+                for (got = 0; got < at; ++got) value[got] = whole.text[got];
+                value[at] = 0;
+                Drop(&whole);
+            }
+            HeapFree(GetProcessHeap(), 0, wide);
+        }
+        if (s != NULL) HeapFree(GetProcessHeap(), 0, s);
+        if (k != NULL) HeapFree(GetProcessHeap(), 0, k);
+        if (d != NULL) HeapFree(GetProcessHeap(), 0, d);
+        if (f != NULL) HeapFree(GetProcessHeap(), 0, f);
+        size = got;
+    } else {
+        size = GetPrivateProfileStringA(section, key, fallback, value, size,
+                                        g_settings != NULL ? g_settings : file);
+    }
     if (g_damaged != NULL) {
         ReportRecord('D', "the guard changed");
         *g_damaged ^= 0x5A;
@@ -228,6 +347,10 @@ static const Recorder kRecorders[] = {
     {"shell32.dll", "ShellExecuteA", (void*)RecordShell},
     {"shell32.dll", "ShellExecuteW", (void*)RecordShellW},
     {"kernel32.dll", "GetPrivateProfileStringA", (void*)ReadSettings},
+    {"kernel32.dll", "IsDBCSLeadByte", (void*)LeadByte},
+    {"kernel32.dll", "GetFullPathNameA", (void*)FullPathName},
+    {"msvcrt.dll", "_stat", (void*)Status},
+    {"msvcrt.dll", "_stat64", (void*)Status},
 };
 
 typedef struct {
@@ -243,8 +366,9 @@ static void RecordSlot(const char* dll, const char* function, unsigned ordinal, 
     int at;
     for (i = 0; function != NULL && i < sizeof kRecorders / sizeof kRecorders[0]; ++i) {
         if (lstrcmpiA(dll, kRecorders[i].dll) == 0 && Same(function, kRecorders[i].function)) {
+            if (kRecorders[i].recorder == (void*)Status) g_status = (StatusQuery)*slot;
             WriteSlot(slot, kRecorders[i].recorder);
-            if (function[Length(function) - 1] != 'W') ++r->recorded;
+            if (i < 7 && function[Length(function) - 1] != 'W') ++r->recorded;
             return;
         }
     }

@@ -34,6 +34,8 @@ void ReadSettingsFrom(const char* path);
 /* From now on each settings lookup, once the platform has answered, changes `guard`, as an
  * overrun of the value area the DLL handed it would change the copy in the DLL's frame. */
 void DamageAfterLookup(volatile ULONG_PTR* guard);
+/* From now on the DLL's ANSI functions are answered in `codePage` (0: this process's own). */
+void AnswerInCodePage(unsigned codePage);
 
 /* Loads the DLL at `path` and puts the recorders into its slots, and a trap into the slot of
  * every other import this release's DLL does not have; null, and in `why` (when not null) the

@@ -171,65 +171,119 @@ static int RowHeld(const ZvLaunchCase* c, const char* root, int result, Text* de
     return ok;
 }
 
+/* The double-byte code pages whose second bytes can be a backslash, which the double-byte rows
+ * are written in. */
+static const unsigned kDoubleBytePages[] = {932, 936};
+
+/* The times of the calls, for the line on the slowest. */
+typedef struct {
+    DWORD slowest, first;
+    const char* slowestRow;
+    int calls;
+} CallTimes;
+
+/* Row `c` laid out, called and reported, as `sentence`. */
+static void RunRow(LaunchPDFFunction launch, const ZvRowFixture* fixture, const ZvLaunchCase* c,
+                   const char* sentence, CallTimes* times) {
+    Text detail = {NULL, 0, 0};
+    char* name;
+    int result;
+    DWORD began, took;
+    if (ZvLayOutRow(fixture, c) == kNeedsDriveRoot) {
+        Report(kSkipped, sentence,
+               "it opens a file in the root of the drive, which only --system makes");
+        return;
+    }
+    name = c->name != NULL ? ZvExpandOnHeap(c->name, Length(c->name), fixture->root) : NULL;
+    ForgetCalls();
+    ReportRecord('S', sentence);
+    began = GetTickCount();
+    result = Call(launch, name);
+    took = GetTickCount() - began;
+    /* The first call pays for what the system sets up once a process (the COM apartment's
+     * machinery among it): it is said, not held to the bound. */
+    if (times->calls++ == 0) {
+        times->first = took;
+    } else if (times->slowestRow == NULL || took > times->slowest) {
+        times->slowest = took;
+        times->slowestRow = c->sentence;
+    }
+    Check(RowHeld(c, fixture->root, result, &detail), sentence, detail.text);
+    ZvClearRow(fixture, c);
+    ZvFree(name);
+    Drop(&detail);
+}
+
+/* A double-byte row on a Windows whose code page is another: run in each double-byte code page,
+ * which the DLL is given through its import slots (Recorders.h) and the fixture lays the row
+ * out in. */
+static void RunInDoubleBytePages(LaunchPDFFunction launch, const ZvRowFixture* fixture,
+                                 const ZvLaunchCase* c, CallTimes* times) {
+    size_t k;
+    for (k = 0; k < sizeof kDoubleBytePages / sizeof kDoubleBytePages[0]; ++k) {
+        const unsigned page = kDoubleBytePages[k];
+        Text sentence = {NULL, 0, 0};
+        CPINFO info;
+        PutText(&sentence, c->sentence);
+        PutText(&sentence, " (code page ");
+        PutNumber(&sentence, page);
+        PutText(&sentence, ", given to the DLL through its imports)");
+        if (!GetCPInfo(page, &info) || info.MaxCharSize != 2) {
+            Report(kSkipped, sentence.text, "this Windows has no table of that code page");
+        } else if (ZvRunsHere(c, ZvWindowsPlatforms(page))) {
+            ZvUseCodePage(page);
+            AnswerInCodePage(page);
+            RunRow(launch, fixture, c, sentence.text, times);
+            AnswerInCodePage(0);
+            ZvUseCodePage(0);
+        }
+        Drop(&sentence);
+    }
+}
+
 void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
     LaunchPDFFunction launch = LaunchOf(module);
     size_t count = 0, i;
     const ZvLaunchCase* cases = ZvLaunchCases(&count);
     const unsigned here = ZvWindowsPlatforms(GetACP());
-    DWORD slowest = 0, first = 0;
-    const char* slowestRow = NULL;
-    int calls = 0;
+    CallTimes times = {0, 0, NULL, 0};
+    DWORD slowest;
+    const char* slowestRow;
     Text detail = {NULL, 0, 0};
     if (launch == NULL) return;
     /* The variable the rows' names hold, for the DLL's check of the shell's expansion. */
     SetEnvironmentVariableA(ZV_ROW_VARIABLE, ZV_ROW_VARIABLE_VALUE);
     for (i = 0; i < count; ++i) {
         const ZvLaunchCase* c = &cases[i];
-        char* name;
-        int result;
-        DWORD began, took;
         if ((c->platforms & kNativeOnly) != 0) continue; /* the POSIX stand-in's own */
-        if (!ZvRunsHere(c, here)) {
+        if (ZvRunsHere(c, here) && (c->platforms & kDoubleByte) != 0) {
+            Text sentence = {NULL, 0, 0};
+            PutText(&sentence, c->sentence);
+            PutText(&sentence, " (code page ");
+            PutNumber(&sentence, GetACP());
+            PutText(&sentence, ", the system's own)");
+            RunRow(launch, fixture, c, sentence.text, &times);
+            Drop(&sentence);
+        } else if (ZvRunsHere(c, here)) {
+            RunRow(launch, fixture, c, c->sentence, &times);
+        } else if ((c->platforms & kDoubleByte) != 0) {
+            RunInDoubleBytePages(launch, fixture, c, &times);
+        } else {
             Clear(&detail);
-            PutText(&detail,
-                    (c->platforms & kDoubleByte) != 0
-                        ? "a row of the double-byte code pages 932 and 936; this process's is "
-                        : "UTF-8 bytes, which are no text in this process's code page ");
+            PutText(&detail, "UTF-8 bytes, which are no text in this process's code page ");
             PutNumber(&detail, GetACP());
             Report(kSkipped, c->sentence, detail.text);
-            continue;
         }
-        if (ZvLayOutRow(fixture, c) == kNeedsDriveRoot) {
-            Report(kSkipped, c->sentence,
-                   "it opens a file in the root of the drive, which only --system makes");
-            continue;
-        }
-        name = c->name != NULL ? ZvExpandOnHeap(c->name, Length(c->name), fixture->root) : NULL;
-        ForgetCalls();
-        ReportRecord('S', c->sentence);
-        began = GetTickCount();
-        result = Call(launch, name);
-        took = GetTickCount() - began;
-        /* The first call pays for what the system sets up once a process (the COM
-         * apartment's machinery among it): it is said, not held to the bound. */
-        if (calls++ == 0) {
-            first = took;
-        } else if (slowestRow == NULL || took > slowest) {
-            slowest = took;
-            slowestRow = c->sentence;
-        }
-        Clear(&detail);
-        Check(RowHeld(c, fixture->root, result, &detail), c->sentence, detail.text);
-        ZvClearRow(fixture, c);
-        ZvFree(name);
     }
+    slowest = times.slowest;
+    slowestRow = times.slowestRow;
     if (slowestRow != NULL) {
         Clear(&detail);
         PutNumber(&detail, slowest);
         PutText(&detail, " ms, in \"");
         PutText(&detail, slowestRow);
         PutText(&detail, "\"; the first call took ");
-        PutNumber(&detail, first);
+        PutNumber(&detail, times.first);
         PutText(&detail, " ms");
         Check(slowest <= kSlowestCallBound,
               "the slowest call of a row after the first takes at most " ZV_TEXT_OF(
