@@ -3,7 +3,8 @@
  * named), with its message box and shell request recorded in its import slots, its settings
  * lookup pointed at a settings file in a temporary folder of the runner's own, and its
  * C runtime heap checked; then what the system does with the DLL (MachineChecks.h). It
- * changes nothing outside that folder, which it removes, unless asked (--system).
+ * changes nothing outside that folder, which it removes, unless asked (--system). The DLL
+ * runs only in children this process watches (Supervisor.h, GuardRow.h).
  *
  * The order: the command line; load cycles (before the DLL stays loaded); the DLL loaded and
  * recorded; the export and the entry point; the rows; the threads; the heap; the machine. */
@@ -26,9 +27,10 @@ static const char kHelp[] =
     "\r\n"
     "  zeruviva-check [--system] [--json] [DLL]\r\n"
     "\r\n"
-    "Loads DLL (zeruviva.dll beside this program unless named) and runs every Windows row\r\n"
-    "of the library's call-case table against it: no manual is opened and no box is shown\r\n"
-    "(both are recorded in the DLL's import slots), and the settings file is a tavo.ini in\r\n"
+    "Loads DLL (zeruviva.dll beside this program unless named) in a process of its own\r\n"
+    "that starts no other, and runs every Windows row of the library's call-case table\r\n"
+    "against it: no manual is opened and no box is shown (both are recorded in the DLL's\r\n"
+    "import slots), and the settings file is a tavo.ini in\r\n"
     "a temporary folder of this program's own, which it removes at the end. Then it checks\r\n"
     "what the system does with the DLL: ASLR, Control Flow Guard, the stack guard, the\r\n"
     "shadow stack, the code page, the version resource and the signature.\r\n"
