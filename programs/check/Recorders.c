@@ -20,6 +20,7 @@ void ForgetCalls(void) {
     g_calls.settingsWell = 1;
     g_calls.wrong = 0;
     Clear(&g_calls.seen);
+    Clear(&g_calls.wrongArguments);
     LeaveCriticalSection(&g_calls.lock);
 }
 
@@ -108,6 +109,17 @@ static int __cdecl Status(const char* path, void* record) {
 
 void DamageAfterLookup(volatile ULONG_PTR* guard) { g_damaged = guard; }
 
+/* `text` in quotes, or "none" for a null one. */
+static void PutQuoted(Text* t, const char* text) {
+    if (text == NULL) {
+        PutText(t, "none");
+        return;
+    }
+    PutText(t, "\"");
+    PutText(t, text);
+    PutText(t, "\"");
+}
+
 static int WINAPI RecordBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     EnterCriticalSection(&g_calls.lock);
     ++g_calls.boxes;
@@ -129,6 +141,28 @@ static HINSTANCE WINAPI RecordShell(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR
     PutText(&g_calls.seen, file);
     g_calls.seenWell = owner == NULL && Same(verb, ZV_EXPECTED_VERB) && parameters == NULL &&
                        Same(directory, ZV_EXPECTED_DIRECTORY) && show == ZV_EXPECTED_SHOW;
+    Clear(&g_calls.wrongArguments);
+    if (owner != NULL) PutText(&g_calls.wrongArguments, "; the request has an owner window");
+    if (!Same(verb, ZV_EXPECTED_VERB)) {
+        PutText(&g_calls.wrongArguments, "; the verb is ");
+        PutQuoted(&g_calls.wrongArguments, verb);
+        PutText(&g_calls.wrongArguments, ", not \"" ZV_EXPECTED_VERB "\"");
+    }
+    if (parameters != NULL) {
+        PutText(&g_calls.wrongArguments, "; the parameters are ");
+        PutQuoted(&g_calls.wrongArguments, parameters);
+        PutText(&g_calls.wrongArguments, ", not none");
+    }
+    if (!Same(directory, ZV_EXPECTED_DIRECTORY)) {
+        PutText(&g_calls.wrongArguments, "; the directory is ");
+        PutQuoted(&g_calls.wrongArguments, directory);
+        PutText(&g_calls.wrongArguments, ", not \"" ZV_EXPECTED_DIRECTORY "\"");
+    }
+    if (show != ZV_EXPECTED_SHOW) {
+        PutText(&g_calls.wrongArguments, "; the show command is ");
+        PutNumber(&g_calls.wrongArguments, (unsigned long)show);
+        PutText(&g_calls.wrongArguments, ", not SW_RESTORE (9)");
+    }
     if (g_calls.expectedFile != NULL && !(g_calls.seenWell && Same(file, g_calls.expectedFile)))
         ++g_calls.wrong;
     LeaveCriticalSection(&g_calls.lock);

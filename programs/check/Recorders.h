@@ -14,10 +14,11 @@ typedef struct {
     CRITICAL_SECTION lock;
     int boxes;
     int shells;
-    Text seen;         /* the last box's text, or the last file the shell was asked to open */
-    int seenWell;      /* every argument of the last request but the texts as they must be */
-    int settingsAsked; /* lookups of the settings file */
-    int settingsWell;  /* each of them asked for "tavo.ini" */
+    Text seen;           /* the last box's text, or the last file the shell was asked to open */
+    int seenWell;        /* every argument of the last request but the texts as they must be */
+    Text wrongArguments; /* those that were not, each "; " and what was asked and expected */
+    int settingsAsked;   /* lookups of the settings file */
+    int settingsWell;    /* each of them asked for "tavo.ini" */
     /* When set, every request's file and every box's text is compared with these, and
      * `wrong` counts those that differ. */
     const char* expectedFile;

@@ -68,6 +68,7 @@ static int Call(LaunchPDFFunction launch, const char* name) {
 void CheckLoadCycles(const char* dll) {
     int i, failures = 0;
     Text detail = {NULL, 0, 0};
+    Text first = {NULL, 0, 0};
     Text what = {NULL, 0, 0};
     ReportRecord('S', "the load cycles");
     for (i = 0; i < kLoadCycles; ++i) {
@@ -82,8 +83,17 @@ void CheckLoadCycles(const char* dll) {
         /* A settings lookup that finds nothing: the missing-setting box, every cycle. */
         ReadSettingsFrom("zv-check-no-such-settings-file.ini");
         if (Call(launch, "guide.pdf") != 0 || g_calls.boxes != 1 || g_calls.shells != 0 ||
-            !Same(g_calls.seen.text, ZV_EXPECTED_MISSING_SETTING)) {
-            ++failures;
+            !Same(g_calls.seen.text, ZV_EXPECTED_MISSING_SETTING) || !g_calls.seenWell) {
+            if (failures++ == 0) {
+                PutText(&first, "; the first: ");
+                PutNumber(&first, (unsigned long)g_calls.boxes);
+                PutText(&first, " boxes, ");
+                PutNumber(&first, (unsigned long)g_calls.shells);
+                PutText(&first, " requests, the last text \"");
+                if (g_calls.seen.length < 300) PutText(&first, g_calls.seen.text);
+                PutText(&first, "\", not the missing-setting box's");
+                if (!g_calls.seenWell) PutText(&first, g_calls.wrongArguments.text);
+            }
         }
         if (!FreeLibrary(module)) ++failures;
     }
@@ -93,11 +103,13 @@ void CheckLoadCycles(const char* dll) {
     }
     PutNumber(&detail, (unsigned long)failures);
     PutText(&detail, " cycles failed");
+    if (first.length > 0) PutText(&detail, first.text);
     PutNumber(&what, kLoadCycles);
     PutText(&what, " cycles of loading, a call that gets the missing-setting box, and unloading");
     Check(failures == 0, what.text, detail.text);
     Drop(&detail);
     Drop(&what);
+    Drop(&first);
 }
 
 void CheckExport(HMODULE module) {
@@ -162,7 +174,7 @@ static int RowHeld(const ZvLaunchCase* c, const char* root, int result, Text* de
             PutText(detail, "\"");
         }
         if (g_calls.boxes + g_calls.shells > 1) PutText(detail, ", and more than one answer");
-        if (!g_calls.seenWell) PutText(detail, "; the request's other arguments are wrong");
+        if (!g_calls.seenWell) PutText(detail, g_calls.wrongArguments.text);
         if (!g_calls.settingsWell) PutText(detail, "; the settings file asked for is not tavo.ini");
         if (result != 0) PutText(detail, "; LaunchPDF did not return 0");
     }
