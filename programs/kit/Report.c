@@ -94,10 +94,51 @@ int Relay(const char* record) {
     return 1;
 }
 
-/* A JSON string: control characters, quotes and backslashes escaped; a byte that does not
- * begin a well-formed UTF-8 sequence as the code point of that byte. */
+/* Whether `text` is UTF-8 throughout. */
+static int WellFormed(const unsigned char* p) {
+    while (*p != 0) {
+        const int trail = *p < 0x80                  ? 0
+                          : *p >= 0xF0 && *p <= 0xF4 ? 3
+                          : *p >= 0xE0               ? 2
+                          : *p >= 0xC2               ? 1
+                                                     : -1;
+        int i;
+        if (trail < 0 || (*p >= 0xF5)) return 0;
+        for (i = 1; i <= trail; ++i)
+            if ((p[i] & 0xC0) != 0x80) return 0;
+        p += trail + 1;
+    }
+    return 1;
+}
+
+/* `text`, which is no UTF-8, read in the process's ANSI code page and written as UTF-8. */
+static void PutFromCodePage(Text* t, const char* text) {
+    const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, NULL, 0);
+    WCHAR* wide =
+        units > 0 ? (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)units * sizeof(WCHAR)) : NULL;
+    int bytes;
+    if (wide == NULL) return;
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide, units);
+    bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, NULL, 0, NULL, NULL);
+    if (bytes > 1) {
+        const size_t at = t->length;
+        Put(t, "", (size_t)bytes);
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, t->text + at, bytes, NULL, NULL);
+        t->length = at + (size_t)bytes - 1;
+    }
+    HeapFree(GetProcessHeap(), 0, wide);
+}
+
+/* A JSON string: control characters, quotes and backslashes escaped; a text that is no UTF-8
+ * read in the code page it is in, the process's; a byte that still begins no well-formed
+ * UTF-8 sequence as the code point of that byte. */
 static void PutJson(Text* t, const char* text) {
+    Text converted = {NULL, 0, 0};
     const unsigned char* p = (const unsigned char*)(text != NULL ? text : "");
+    if (!WellFormed(p)) {
+        PutFromCodePage(&converted, (const char*)p);
+        if (converted.length > 0) p = (const unsigned char*)converted.text;
+    }
     PutText(t, "\"");
     while (*p != 0) {
         int trail = *p >= 0xF0 && *p <= 0xF4 ? 3 : *p >= 0xE0 ? 2 : *p >= 0xC2 ? 1 : 0;
@@ -128,6 +169,7 @@ static void PutJson(Text* t, const char* text) {
         }
     }
     PutText(t, "\"");
+    Drop(&converted);
 }
 
 void Report(CheckResult result, const char* what, const char* detail) {
