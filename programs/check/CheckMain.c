@@ -47,67 +47,108 @@ static const char kHelp[] =
     "  --help    this text\r\n";
 
 /* The command line's words, quotes taken off. */
-static int Words(char** words, int most) {
-    const char* p = GetCommandLineA();
+/* The command line's words, quotes taken off, from its UTF-16 form: each in this process's
+ * code page in `words`, and as it is in `wide`. */
+static int Words(char** words, WCHAR** wide, int most) {
+    const WCHAR* p = GetCommandLineW();
     int n = 0;
     while (*p != 0 && n < most) {
-        Text word = {NULL, 0, 0};
+        WCHAR* word;
+        size_t at = 0, length = 0;
         int quoted = 0;
-        while (*p == ' ' || *p == '\t') ++p;
+        while (*p == L' ' || *p == L'\t') ++p;
         if (*p == 0) break;
-        Put(&word, "", 0);
-        while (*p != 0 && (quoted || (*p != ' ' && *p != '\t'))) {
-            if (*p == '"')
+        while (p[length] != 0) ++length;
+        word = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(WCHAR));
+        if (word == NULL) ExitProcess(3);
+        while (*p != 0 && (quoted || (*p != L' ' && *p != L'\t'))) {
+            if (*p == L'"')
                 quoted = !quoted;
             else
-                Put(&word, p, 1);
+                word[at++] = *p;
             ++p;
         }
-        words[n++] = word.text;
+        word[at] = 0;
+        wide[n] = word;
+        words[n] = Narrowed(word);
+        ++n;
     }
     return n;
 }
 
-static Text FullPath(const char* name) {
-    Text full = {NULL, 0, 0};
-    char buffer[MAX_PATH * 2];
-    const DWORD n = GetFullPathNameA(name, sizeof buffer, buffer, NULL);
-    if (n > 0 && n < sizeof buffer) PutText(&full, buffer);
-    return full;
+/* `path` in this process's code page, as the DLL can name it: its long form if that has one
+ * there, else its short form; empty when neither has. */
+static Text Nameable(const WCHAR* path) {
+    Text form = {NULL, 0, 0};
+    WCHAR shorter[MAX_PATH * 2];
+    char* narrow = Narrowed(path);
+    if (narrow != NULL && SameWide(path, narrow)) {
+        PutText(&form, narrow);
+    } else {
+        const DWORD n = GetShortPathNameW(path, shorter, MAX_PATH * 2);
+        char* short_ = n > 0 && n < MAX_PATH * 2 ? Narrowed(shorter) : NULL;
+        if (short_ != NULL && SameWide(shorter, short_)) PutText(&form, short_);
+        if (short_ != NULL) HeapFree(GetProcessHeap(), 0, short_);
+    }
+    if (narrow != NULL) HeapFree(GetProcessHeap(), 0, narrow);
+    return form;
 }
 
-/* The folder this program lies in, with a separator behind it. */
+static Text FullPath(const WCHAR* name) {
+    WCHAR buffer[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameW(name, MAX_PATH * 2, buffer, NULL);
+    Text none = {NULL, 0, 0};
+    return n > 0 && n < MAX_PATH * 2 ? Nameable(buffer) : none;
+}
+
+/* The folder this program lies in, with a separator behind it, and the program in `self`,
+ * as this process's code page names them. */
 static Text OwnFolder(Text* self) {
-    char buffer[MAX_PATH * 2];
+    WCHAR buffer[MAX_PATH * 2];
     Text folder = {NULL, 0, 0};
-    const DWORD n = GetModuleFileNameA(NULL, buffer, sizeof buffer);
-    size_t cut = n;
-    Put(self, buffer, n);
-    while (cut > 0 && buffer[cut - 1] != '\\') --cut;
-    Put(&folder, buffer, cut);
+    const DWORD n = GetModuleFileNameW(NULL, buffer, MAX_PATH * 2);
+    size_t cut;
+    buffer[n < MAX_PATH * 2 ? n : MAX_PATH * 2 - 1] = 0;
+    *self = Nameable(buffer);
+    cut = self->length;
+    while (cut > 0 && self->text[cut - 1] != '\\') --cut;
+    Put(&folder, self->text != NULL ? self->text : "", cut);
     return folder;
 }
 
-/* A folder of this run's own under the user's temporary folder, by its long name (the
- * rows' paths are compared as the DLL builds them). */
+/* A folder of this run's own, by a name this process's code page has, so that the DLL can
+ * name every path in it: under the user's temporary folder by its long name (the rows' paths
+ * are compared as the DLL builds them) or its short one, else under the machine's shared
+ * program data. */
 static Text MakeOwnFolder(void) {
-    char temp[MAX_PATH * 2];
-    char longer[MAX_PATH * 2];
-    Text folder = {NULL, 0, 0};
-    DWORD n = GetTempPathA(MAX_PATH, temp);
+    WCHAR temp[MAX_PATH * 2];
+    WCHAR longer[MAX_PATH * 2];
+    Text base = {NULL, 0, 0}, folder = {NULL, 0, 0};
+    DWORD n = GetTempPathW(MAX_PATH, temp);
     unsigned attempt;
-    if (n == 0 || n >= MAX_PATH) return folder;
-    n = GetLongPathNameA(temp, longer, sizeof longer);
+    if (n > 0 && n < MAX_PATH) {
+        const DWORD m = GetLongPathNameW(temp, longer, MAX_PATH * 2);
+        base = Nameable(m > 0 && m < MAX_PATH * 2 ? longer : temp);
+    }
+    if (base.length == 0) {
+        n = GetEnvironmentVariableW(L"ProgramData", temp, MAX_PATH);
+        if (n > 0 && n < MAX_PATH) base = Nameable(temp);
+    }
+    if (base.length == 0) return folder;
     for (attempt = 0; attempt < 100; ++attempt) {
         Clear(&folder);
-        PutText(&folder, n > 0 && n < sizeof longer ? longer : temp);
+        PutText(&folder, base.text);
         if (folder.text[folder.length - 1] != '\\') PutText(&folder, "\\");
         PutText(&folder, "zv-check-");
         PutNumber(&folder, GetCurrentProcessId());
         PutText(&folder, "-");
         PutNumber(&folder, attempt);
-        if (CreateDirectoryA(folder.text, NULL)) return folder;
+        if (CreateDirectoryA(folder.text, NULL)) {
+            Drop(&base);
+            return folder;
+        }
     }
+    Drop(&base);
     Drop(&folder);
     return folder;
 }
@@ -249,9 +290,10 @@ static void ChildMain(char** words, int n) {
 
 void CheckMain(void) {
     char* words[8];
-    const int n = Words(words, 8);
+    WCHAR* wide[8];
+    const int n = Words(words, wide, 8);
     int i, system = 0;
-    const char* named = NULL;
+    const WCHAR* named = NULL;
     Text self = {NULL, 0, 0}, dll = {NULL, 0, 0};
     Text folder = OwnFolder(&self);
     Text own;
@@ -272,7 +314,7 @@ void CheckMain(void) {
         } else if (Same(words[i], "--system")) {
             system = 1;
         } else if (words[i][0] != '-' && named == NULL) {
-            named = words[i];
+            named = wide[i];
         } else {
             Say("zeruviva-check: unknown argument '");
             Say(words[i]);
@@ -280,8 +322,16 @@ void CheckMain(void) {
             ExitProcess(2);
         }
     }
+    if (self.length == 0) {
+        Say("zeruviva-check: this program's own path has no name in this Windows's code page\r\n");
+        ExitProcess(2);
+    }
     if (named != NULL) {
         dll = FullPath(named);
+        if (dll.length == 0) {
+            Say("zeruviva-check: the DLL's path has no name in this Windows's code page\r\n");
+            ExitProcess(2);
+        }
     } else {
         PutText(&dll, folder.text);
         PutText(&dll, "zeruviva.dll");

@@ -25,6 +25,12 @@ void Drop(Text* t);
  * when there is no room. */
 wchar_t* Widened(const char* text);
 void FreeWide(wchar_t* text);
+/* `wide` in the process's ANSI code page, on the process heap (HeapFree); null when there is
+ * no room. */
+char* Narrowed(const wchar_t* wide);
+/* Whether `narrow`, read in the process's ANSI code page, is `wide`: whether that code page
+ * has every character of it. */
+int SameWide(const wchar_t* wide, const char* narrow);
 /* The hexadecimal number at `*at`, which moves past it. */
 unsigned long long ReadHex(const char** at);
 
