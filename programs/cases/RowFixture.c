@@ -3,16 +3,7 @@
 
 #include <windows.h>
 
-static size_t Length(const char* text) {
-    size_t n = 0;
-    while (text[n] != 0) ++n;
-    return n;
-}
-
-static int Same(const char* a, const char* b) {
-    while (*a != 0 && *a == *b) ++a, ++b;
-    return *a == *b;
-}
+#include "programs/kit/Text.h"
 
 static void Copy(char* to, const char* from, size_t n) {
     size_t i;

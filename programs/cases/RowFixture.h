@@ -1,6 +1,7 @@
 /* RowFixture: a row of the call-case table laid out on a Windows disk, in C with no C runtime,
  * for every Windows runner of the rows: the folders and files it makes under the root, the
- * settings file, the current directory. Texts are on the process heap. */
+ * settings file, the current directory. Texts are on the process heap. It reads texts with
+ * the kit's Text (programs/kit/Text.c), which every program that links it links too. */
 #ifndef ZERUVIVA_TESTS_CASES_ROWFIXTURE_H
 #define ZERUVIVA_TESTS_CASES_ROWFIXTURE_H
 

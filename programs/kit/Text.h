@@ -5,6 +5,10 @@
 
 #include <stddef.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 typedef struct {
     char* text; /* NUL-terminated once anything was put */
     size_t length;
@@ -33,5 +37,9 @@ char* Narrowed(const wchar_t* wide);
 int SameWide(const wchar_t* wide, const char* narrow);
 /* The hexadecimal number at `*at`, which moves past it. */
 unsigned long long ReadHex(const char** at);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif /* ZERUVIVA_TOOLS_CHECK_TEXT_H */

@@ -20,6 +20,7 @@
 #include "host/runtime/DefaultCookie.h"
 #include "programs/kit/ChildProcess.h"
 #include "programs/kit/ImportSlots.h"
+#include "programs/kit/Report.h"
 #include "programs/kit/StackCookie.h"
 #include "programs/kit/Text.h"
 #include "zeruviva.h"
@@ -32,46 +33,18 @@
 #endif
 #define kStackBufferOverrun 0xC0000409u
 
-static int g_passed;
-static int g_failed;
-
-static void Say(const char* text) {
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, (DWORD)Length(text), &written, NULL);
-}
-
 static void SayHex(ULONG_PTR n) {
-    char digits[2 + 2 * sizeof n + 1];
-    int at = (int)sizeof digits - 1;
-    digits[at] = 0;
-    do {
-        digits[--at] = "0123456789abcdef"[n & 0xF];
-        n >>= 4;
-    } while (n != 0);
-    digits[--at] = 'x';
-    digits[--at] = '0';
-    Say(digits + at);
-}
-
-static void Check(int ok, const char* what) {
-    Say(ok ? "ok      " : "FAILED  ");
-    Say(what);
-    Say("\r\n");
-    if (ok)
-        ++g_passed;
-    else
-        ++g_failed;
+    Text t = {NULL, 0, 0};
+    PutHex(&t, n);
+    Say(t.text);
+    Drop(&t);
 }
 
 static void SayNumber(unsigned long n) {
-    char digits[24];
-    int at = (int)sizeof digits - 1;
-    digits[at] = 0;
-    do {
-        digits[--at] = (char)('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    Say(digits + at);
+    Text t = {NULL, 0, 0};
+    PutNumber(&t, n);
+    Say(t.text);
+    Drop(&t);
 }
 
 /* Appends `text` to the NUL-ended `to`. */
@@ -233,7 +206,8 @@ static void CheckValues(void) {
     volatile ULONG_PTR* guard = module != NULL ? FindGuard(module) : NULL;
     ULONG_PTR values[1 + kOtherProcesses];
     int i, replaced = 1, another = 0, clear = 1;
-    Check(guard != NULL, "the load configuration's SecurityCookie points into the loaded DLL");
+    Check(guard != NULL, "the load configuration's SecurityCookie points into the loaded DLL",
+          NULL);
     if (guard == NULL) return;
     values[0] = *guard;
     for (i = 1; i <= kOtherProcesses; ++i) {
@@ -264,9 +238,9 @@ static void CheckValues(void) {
 #endif
     }
     Say("\r\n");
-    Check(replaced, "the loader replaced the guard's default value in every process");
-    Check(another, "the processes' guards are not all one value");
-    Check(clear, "their top 16 bits are clear on 64-bit");
+    Check(replaced, "the loader replaced the guard's default value in every process", NULL);
+    Check(another, "the processes' guards are not all one value", NULL);
+    Check(clear, "their top 16 bits are clear on 64-bit", NULL);
     FreeLibrary(module);
 }
 
@@ -293,14 +267,9 @@ static void CheckDamage(const char* function, const char* sentence) {
             !Contains(output, "LaunchPDF returned") && !Contains(output, "the shell was asked") &&
             !Contains(output, "a box was shown") && !Contains(output, "exception handler ran") &&
             code == kStackBufferOverrun;
-    Say(ended ? "ok      " : "FAILED  ");
-    Say(sentence);
-    Say(": the process ends with STATUS_STACK_BUFFER_OVERRUN before the call returns, and no "
-        "handler of the host's runs\r\n");
-    if (ended)
-        ++g_passed;
-    else
-        ++g_failed;
+    Check(ended, sentence,
+          "the process ends with STATUS_STACK_BUFFER_OVERRUN before the call returns, and no "
+          "handler of the host's runs");
     HeapFree(GetProcessHeap(), 0, output);
     DeleteFileA(settings);
     WritePrivateProfileStringA(NULL, NULL, NULL, "tavo.ini");
@@ -323,9 +292,5 @@ void HostMain(void) {
     CheckValues();
     for (i = 0; i < sizeof kDamages / sizeof kDamages[0]; ++i)
         CheckDamage(kDamages[i].function, kDamages[i].sentence);
-    SayNumber((unsigned long)g_passed);
-    Say(" passed, ");
-    SayNumber((unsigned long)g_failed);
-    Say(" failed\r\n");
-    ExitProcess(g_failed == 0 ? 0 : 1);
+    ExitProcess(ReportEnd() == 0 ? 0 : 1);
 }
