@@ -1,4 +1,6 @@
-/* ChildProcess: a child started, confined and read (ChildProcess.h). */
+/* ChildProcess: a child started, confined and read (ChildProcess.h). Its records are zeroed
+ * by SecureZeroMemory, whose writes no compiler turns into a call of memset, which a host
+ * with no C runtime may lack. */
 #include "programs/kit/ChildProcess.h"
 
 #include "programs/kit/Text.h"
@@ -11,7 +13,7 @@ static HANDLE ConfiningJob(void) {
     JOBOBJECT_BASIC_UI_RESTRICTIONS ui;
     HANDLE job = CreateJobObjectW(NULL, NULL);
     if (job == NULL) return NULL;
-    ZeroMemory(&limits, sizeof limits);
+    SecureZeroMemory(&limits, sizeof limits);
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_ACTIVE_PROCESS |
                                               JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
                                               JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
@@ -53,10 +55,10 @@ int ZvStartChild(ZvChild* child, const WCHAR* program, const WCHAR* command, int
     WCHAR* line;
     size_t n = 0, i;
     int started;
-    ZeroMemory(child, sizeof *child);
+    SecureZeroMemory(child, sizeof *child);
     if (!CreatePipe(&child->readEnd, &writeEnd, &inherit, 0)) return 0;
     SetHandleInformation(child->readEnd, HANDLE_FLAG_INHERIT, 0);
-    ZeroMemory(&start, sizeof start);
+    SecureZeroMemory(&start, sizeof start);
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdOutput = writeEnd;
@@ -128,7 +130,7 @@ void ZvEndChild(ZvChild* child) {
     if (child->job != NULL) CloseHandle(child->job);
     if (child->readEnd != NULL) CloseHandle(child->readEnd);
     if (child->desktop != NULL) CloseDesktop(child->desktop);
-    ZeroMemory(child, sizeof *child);
+    SecureZeroMemory(child, sizeof *child);
 }
 
 DWORD ZvRunChild(const WCHAR* program, const WCHAR* command, int confined, char* out, DWORD room,
