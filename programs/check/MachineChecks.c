@@ -1,6 +1,7 @@
 /* MachineChecks: the system's part, seen from inside the process (MachineChecks.h). */
 #include "programs/check/MachineChecks.h"
 
+#include "programs/check/Recorders.h"
 #include "programs/kit/ChildProcess.h"
 #include "programs/kit/ImportSlots.h"
 #include "programs/kit/StackCookie.h"
@@ -110,8 +111,12 @@ static ULONG_PTR CookieOf(HMODULE module) {
 }
 
 void SayImageFacts(const char* dll) {
-    HMODULE module = LoadLibraryA(dll);
     Text line = {NULL, 0, 0};
+    HMODULE module;
+    /* A program's entry point would run as the DLL's. */
+    WhyNotLoadable(dll, &line);
+    if (line.length > 0) ExitProcess(2);
+    module = LoadLibraryA(dll);
     if (module == NULL) ExitProcess(2);
     PutHex(&line, (ULONG_PTR)module);
     PutText(&line, " ");

@@ -421,8 +421,7 @@ static void RecordSlot(const char* dll, const char* function, unsigned ordinal, 
     Drop(&name);
 }
 
-/* Why the file at `path` is no DLL this process can load. */
-static void WhyNotLoadable(const char* path, Text* why) {
+void WhyNotLoadable(const char* path, Text* why) {
     IMAGE_DOS_HEADER dos;
     IMAGE_NT_HEADERS nt;
     DWORD got = 0;

@@ -45,6 +45,8 @@ void AnswerInCodePage(unsigned codePage);
  * every other import this release's DLL does not have; null, and in `why` (when not null) the
  * reason, when it is no DLL of this processor, does not load, or lacks one of the slots. */
 HMODULE LoadRecorded(const char* path, Text* why);
+/* Why the file at `path` is no DLL of this processor, in `why`; nothing when it is one. */
+void WhyNotLoadable(const char* path, Text* why);
 /* The import row: exactly the functions this release's DLL imports, each other one named. */
 void CheckImports(HMODULE module);
 
