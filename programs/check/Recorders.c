@@ -84,6 +84,39 @@ static DWORD WINAPI FullPathName(LPCSTR path, DWORD size, LPSTR full, LPSTR* nam
     return bytes;
 }
 
+static int WINAPI Convert(UINT page, DWORD flags, LPCSTR text, int length, LPWSTR wide, int room) {
+    if (g_codePage != 0 && (page == CP_ACP || page == CP_THREAD_ACP)) page = g_codePage;
+    return MultiByteToWideChar(page, flags, text, length, wide, room);
+}
+
+/* The shell's expansion as Windows' ANSI form gives it in a double-byte code page: expanded
+ * through UTF-16 into a block of `size` characters; while that is too small, the characters
+ * it needs, with the NUL, which are fewer than its bytes; else the bytes it takes, with the
+ * NUL, or, where they do not fit in `out`, the bytes it needs. */
+static DWORD WINAPI Expand(LPCSTR text, LPSTR out, DWORD size) {
+    WCHAR* wide;
+    WCHAR* expanded;
+    DWORD answer;
+    int fits;
+    if (g_codePage == 0) return ExpandEnvironmentStringsA(text, out, size);
+    wide = InRowPage(text);
+    if (wide == NULL) return 0;
+    answer = ExpandEnvironmentStringsW(wide, NULL, 0);
+    if (size == 0 || out == NULL || answer == 0 || answer > size) {
+        HeapFree(GetProcessHeap(), 0, wide);
+        return answer;
+    }
+    expanded = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)answer * sizeof(WCHAR));
+    if (expanded != NULL) {
+        ExpandEnvironmentStringsW(wide, expanded, answer);
+        answer = OutOfRowPage(expanded, out, size, &fits);
+        if (fits) ++answer;
+        HeapFree(GetProcessHeap(), 0, expanded);
+    }
+    HeapFree(GetProcessHeap(), 0, wide);
+    return expanded != NULL ? answer : 0;
+}
+
 /* msvcrt's status query and its UTF-16 form, which fill one record. */
 typedef int(__cdecl* StatusQuery)(const char*, void*);
 typedef int(__cdecl* WideStatusQuery)(const WCHAR*, void*);
@@ -383,6 +416,8 @@ static const Recorder kRecorders[] = {
     {"kernel32.dll", "GetPrivateProfileStringA", (void*)ReadSettings},
     {"kernel32.dll", "IsDBCSLeadByte", (void*)LeadByte},
     {"kernel32.dll", "GetFullPathNameA", (void*)FullPathName},
+    {"kernel32.dll", "MultiByteToWideChar", (void*)Convert},
+    {"kernel32.dll", "ExpandEnvironmentStringsA", (void*)Expand},
     {"msvcrt.dll", "_stat", (void*)Status},
     {"msvcrt.dll", "_stat64", (void*)Status},
 };

@@ -1,9 +1,9 @@
 /* Recorders: what zeruviva-check puts into the DLL's import slots. The message box and the
  * shell request, in their ANSI and wide forms, are recorded, never shown or carried out; the
  * settings lookup reads the runner's own settings file through the real profile API; the C
- * runtime's heap pair goes to the checked heap (CheckedHeap.h); the lead bytes, the full
- * path, the settings lookup and the status query can be answered in a code page of the
- * row's. Every other import this release's DLL does not have (the one list, which
+ * runtime's heap pair goes to the checked heap (CheckedHeap.h); the lead bytes, the
+ * conversion to UTF-16, the full path, the shell's expansion, the settings lookup and the
+ * status query can be answered in a code page of the row's. Every other import this release's DLL does not have (the one list, which
  * cmake/DllOwnImports.cmake writes from release/dll-facts) gets a trap. */
 #ifndef ZERUVIVA_TOOLS_CHECK_RECORDERS_H
 #define ZERUVIVA_TOOLS_CHECK_RECORDERS_H
