@@ -3,16 +3,7 @@
 
 #include <windows.h>
 
-static size_t Length(const char* text) {
-    size_t n = 0;
-    while (text[n] != 0) ++n;
-    return n;
-}
-
-static int Same(const char* a, const char* b) {
-    while (*a != 0 && *a == *b) ++a, ++b;
-    return *a == *b;
-}
+#include "programs/kit/Text.h"
 
 static void Copy(char* to, const char* from, size_t n) {
     size_t i;
@@ -20,6 +11,81 @@ static void Copy(char* to, const char* from, size_t n) {
 }
 
 static char* Allocate(size_t size) { return (char*)HeapAlloc(GetProcessHeap(), 0, size); }
+
+/* The code page a path's bytes are read in: the process's ANSI one unless a runner gives the
+ * rows another (ZvUseCodePage). Every path goes to the system as UTF-16, converted with it. */
+static unsigned g_codePage = CP_ACP;
+
+void ZvUseCodePage(unsigned codePage) { g_codePage = codePage != 0 ? codePage : CP_ACP; }
+
+static WCHAR* WidePath(const char* path) {
+    const int n = MultiByteToWideChar(g_codePage, 0, path, -1, NULL, 0);
+    WCHAR* wide = n > 0 ? (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)n * sizeof(WCHAR)) : NULL;
+    if (wide != NULL) MultiByteToWideChar(g_codePage, 0, path, -1, wide, n);
+    return wide;
+}
+
+static int MakeFolder(const char* path) {
+    WCHAR* wide = WidePath(path);
+    const int made = wide != NULL && CreateDirectoryW(wide, NULL);
+    ZvFree(wide);
+    return made;
+}
+
+static void DeleteNamed(const char* path) {
+    WCHAR* wide = WidePath(path);
+    if (wide != NULL) DeleteFileW(wide);
+    ZvFree(wide);
+}
+
+static void ChangeDirectory(const char* path) {
+    WCHAR* wide = WidePath(path);
+    if (wide != NULL) SetCurrentDirectoryW(wide);
+    ZvFree(wide);
+}
+
+static size_t WideLength(const WCHAR* text) {
+    size_t n = 0;
+    while (text[n] != 0) ++n;
+    return n;
+}
+
+/* `path` and everything in it, by UTF-16 names: a name of another code page's may have no
+ * form in this process's. */
+static void RemoveWideTree(const WCHAR* path) {
+    WIN32_FIND_DATAW found;
+    const size_t n = WideLength(path);
+    WCHAR* pattern = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (n + 3) * sizeof(WCHAR));
+    HANDLE search;
+    size_t i;
+    if (pattern == NULL) return;
+    for (i = 0; i < n; ++i) pattern[i] = path[i];
+    pattern[n] = L'\\';
+    pattern[n + 1] = L'*';
+    pattern[n + 2] = 0;
+    search = FindFirstFileW(pattern, &found);
+    ZvFree(pattern);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const WCHAR* name = found.cFileName;
+            const size_t m = WideLength(name);
+            WCHAR* full;
+            if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+            full = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (n + m + 2) * sizeof(WCHAR));
+            if (full == NULL) continue;
+            for (i = 0; i < n; ++i) full[i] = path[i];
+            full[n] = L'\\';
+            for (i = 0; i <= m; ++i) full[n + 1 + i] = name[i];
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                RemoveWideTree(full);
+            else
+                DeleteFileW(full);
+            ZvFree(full);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path);
+}
 
 void ZvFree(void* text) {
     if (text != NULL) HeapFree(GetProcessHeap(), 0, text);
@@ -44,33 +110,16 @@ char* ZvJoin(const char* a, const char* b, const char* c) {
 }
 
 void ZvRemoveTree(const char* path) {
-    WIN32_FIND_DATAA found;
-    char* pattern = ZvJoin(path, "\\*", "");
-    HANDLE search = FindFirstFileA(pattern, &found);
-    ZvFree(pattern);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            char* full;
-            if (found.cFileName[0] == '.' &&
-                (found.cFileName[1] == 0 || (found.cFileName[1] == '.' && found.cFileName[2] == 0)))
-                continue;
-            full = ZvJoin(path, "\\", found.cFileName);
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                ZvRemoveTree(full);
-            else
-                DeleteFileA(full);
-            ZvFree(full);
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path);
+    WCHAR* wide = WidePath(path);
+    if (wide != NULL) RemoveWideTree(wide);
+    ZvFree(wide);
 }
 
-/* Whether the byte at `i` is a backslash, as a character of the process's ANSI code page: in
- * a double-byte one the second byte of a character can be 0x5C and is no separator. */
+/* Whether the byte at `i` is a backslash, as a character of the paths' code page: in a
+ * double-byte one the second byte of a character can be 0x5C and is no separator. */
 static int SeparatorAt(const char* path, size_t i) {
     size_t at = 0;
-    while (at < i) at += IsDBCSLeadByte((BYTE)path[at]) && path[at + 1] != 0 ? 2 : 1;
+    while (at < i) at += IsDBCSLeadByteEx(g_codePage, (BYTE)path[at]) && path[at + 1] != 0 ? 2 : 1;
     return at == i && path[i] == '\\';
 }
 
@@ -82,17 +131,20 @@ void ZvMakeFolders(const char* path) {
         if (!SeparatorAt(path, i)) continue;
         Copy(part, path, i);
         part[i] = 0;
-        CreateDirectoryA(part, NULL);
+        MakeFolder(part);
     }
-    CreateDirectoryA(path, NULL);
+    MakeFolder(path);
     ZvFree(part);
 }
 
 int ZvWriteFile(const char* path, const char* contents, size_t length, int stamp) {
     static ULONGLONG tick;
     DWORD written = 0;
-    HANDLE file =
-        CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    WCHAR* wide = WidePath(path);
+    HANDLE file = wide != NULL ? CreateFileW(wide, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                                             FILE_ATTRIBUTE_NORMAL, NULL)
+                               : INVALID_HANDLE_VALUE;
+    ZvFree(wide);
     if (file == INVALID_HANDLE_VALUE) return 0;
     WriteFile(file, contents, (DWORD)length, &written, NULL);
     if (stamp) {
@@ -127,8 +179,12 @@ void ZvMakeFile(const char* path) {
 void ZvFlushProfileCache(const char* path) { WritePrivateProfileStringA(NULL, NULL, NULL, path); }
 
 void ZvRemoveSettings(const char* path) {
-    DeleteFileA(path);
-    RemoveDirectoryA(path);
+    WCHAR* wide = WidePath(path);
+    if (wide != NULL) {
+        DeleteFileW(wide);
+        RemoveDirectoryW(wide);
+    }
+    ZvFree(wide);
     ZvFlushProfileCache(path);
 }
 
@@ -141,7 +197,20 @@ void ZvWriteSettings(const char* path, const char* contents) {
         crlf[at++] = contents[i];
     }
     ZvRemoveSettings(path);
-    ZvWriteFile(path, crlf, at, 1);
+    if (g_codePage == CP_ACP) {
+        ZvWriteFile(path, crlf, at, 1);
+    } else {
+        /* In another code page than the process's, the file is UTF-16 with its mark: the
+         * system reads it as the text it is, as a system of that code page reads the bytes. */
+        const int units = MultiByteToWideChar(g_codePage, 0, crlf, (int)at, NULL, 0);
+        WCHAR* wide = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, ((SIZE_T)units + 1) * sizeof(WCHAR));
+        if (wide != NULL) {
+            wide[0] = 0xFEFF;
+            MultiByteToWideChar(g_codePage, 0, crlf, (int)at, wide + 1, units);
+            ZvWriteFile(path, (const char*)wide, ((size_t)units + 1) * sizeof(WCHAR), 1);
+            ZvFree(wide);
+        }
+    }
     ZvFlushProfileCache(path);
     ZvFree(crlf);
 }
@@ -197,7 +266,7 @@ static void MakeEntry(const char* full, int atDriveRoot, void* fixture) {
 }
 
 static void RemoveAtDriveRoot(const char* full, int atDriveRoot, void* fixture) {
-    if (atDriveRoot && ((const ZvRowFixture*)fixture)->driveRoot) DeleteFileA(full);
+    if (atDriveRoot && ((const ZvRowFixture*)fixture)->driveRoot) DeleteNamed(full);
 }
 
 /* Out of the root, so that it can be removed: to the folder that holds it. */
@@ -207,7 +276,7 @@ static void LeaveRoot(const char* root) {
     while (n > 0 && !SeparatorAt(root, n - 1)) --n;
     parent = ZvJoin(root, "", "");
     parent[n > 3 ? n - 1 : n] = 0;
-    SetCurrentDirectoryA(parent);
+    ChangeDirectory(parent);
     ZvFree(parent);
 }
 
@@ -216,7 +285,7 @@ void ZvWriteRowSettings(const ZvRowFixture* f, const char* settings) {
         ZvRemoveSettings(f->settings);
     } else if (Same(settings, "<directory>")) {
         ZvRemoveSettings(f->settings);
-        CreateDirectoryA(f->settings, NULL);
+        MakeFolder(f->settings);
     } else {
         char* contents = ZvExpandOnHeap(settings, Length(settings), f->root);
         ZvWriteSettings(f->settings, contents);
@@ -234,7 +303,7 @@ int ZvLayOutRow(const ZvRowFixture* f, const ZvLaunchCase* c) {
     current = c->current[0] != 0 ? ZvJoin(f->root, "\\", c->current) : ZvJoin(f->root, "", "");
     ZvMakeFolders(current);
     ZvWriteRowSettings(f, c->settings);
-    SetCurrentDirectoryA(current);
+    ChangeDirectory(current);
     ZvFree(current);
     return kLaidOut;
 }

@@ -1,6 +1,7 @@
 /* RowFixture: a row of the call-case table laid out on a Windows disk, in C with no C runtime,
  * for every Windows runner of the rows: the folders and files it makes under the root, the
- * settings file, the current directory. Texts are on the process heap. */
+ * settings file, the current directory. Texts are on the process heap. It reads texts with
+ * the kit's Text (programs/kit/Text.c), which every program that links it links too. */
 #ifndef ZERUVIVA_TESTS_CASES_ROWFIXTURE_H
 #define ZERUVIVA_TESTS_CASES_ROWFIXTURE_H
 
@@ -36,6 +37,10 @@ void ZvClearRow(const ZvRowFixture* f, const ZvLaunchCase* c);
 char* ZvExpandOnHeap(const char* text, size_t length, const char* root);
 char* ZvJoin(const char* a, const char* b, const char* c);
 void ZvFree(void* text);
+
+/* The code page the paths below are read in, their bytes converted with it for the system;
+ * 0, the process's ANSI code page, until set. */
+void ZvUseCodePage(unsigned codePage);
 
 void ZvRemoveTree(const char* path);
 void ZvMakeFolders(const char* path); /* `path` and every folder above it */

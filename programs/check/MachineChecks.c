@@ -1,22 +1,20 @@
 /* MachineChecks: the system's part, seen from inside the process (MachineChecks.h). */
 #include "programs/check/MachineChecks.h"
 
+#include "programs/check/Recorders.h"
+#include "programs/kit/ChildProcess.h"
 #include "programs/kit/ImportSlots.h"
+#include "programs/kit/StackCookie.h"
 #include "programs/kit/Report.h"
 #include "programs/kit/Text.h"
 #include "zeruviva.h"
 
-/* How many processes besides this one show the DLL's place and its stack guard's value. */
-#define kOtherProcesses 4
-
 /* The load configuration's fields this reads, by their offsets in IMAGE_LOAD_CONFIG_DIRECTORY32
  * and 64 (mingw-w64's headers stop short of the guard's). */
 #if defined(_WIN64)
-#define kSecurityCookieAt 0x58
 #define kGuardCheckAt 0x70
 #define kGuardDispatchAt 0x78
 #else
-#define kSecurityCookieAt 0x3C
 #define kGuardCheckAt 0x48
 #define kGuardDispatchAt 0x4C
 #endif
@@ -108,14 +106,17 @@ static const BYTE* FileAt(const FileImage* image, DWORD rva, DWORD size) {
 }
 
 static ULONG_PTR CookieOf(HMODULE module) {
-    BYTE* config = LoadConfigOf(module);
-    ULONG_PTR at = config != NULL ? FieldOf(config, kSecurityCookieAt) : 0;
-    return at != 0 ? *(const ULONG_PTR*)at : 0;
+    volatile ULONG_PTR* cookie = ZvStackCookieOf(module);
+    return cookie != NULL ? *cookie : 0;
 }
 
 void SayImageFacts(const char* dll) {
-    HMODULE module = LoadLibraryA(dll);
     Text line = {NULL, 0, 0};
+    HMODULE module;
+    /* A program's entry point would run as the DLL's. */
+    WhyNotLoadable(dll, &line);
+    if (line.length > 0) ExitProcess(2);
+    module = LoadLibraryA(dll);
     if (module == NULL) ExitProcess(2);
     PutHex(&line, (ULONG_PTR)module);
     PutText(&line, " ");
@@ -127,48 +128,26 @@ void SayImageFacts(const char* dll) {
 
 ImageFacts ImageFactsOfAnotherProcess(const char* self, const char* dll) {
     ImageFacts facts = {0, 0, 0};
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
-    HANDLE readEnd = NULL, writeEnd = NULL;
-    STARTUPINFOA start;
-    PROCESS_INFORMATION process;
     Text command = {NULL, 0, 0};
     char output[128];
-    DWORD got = 0, more = 0;
-    const char* at;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return facts;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    ZeroMemory(&start, sizeof start);
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdOutput = writeEnd;
-    start.hStdError = writeEnd;
-    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    const char* at = output;
+    WCHAR *program, *line;
     PutText(&command, "\"");
     PutText(&command, self);
     PutText(&command, "\" --image-facts \"");
     PutText(&command, dll);
     PutText(&command, "\"");
-    if (CreateProcessA(self, command.text, NULL, NULL, TRUE, 0, NULL, NULL, &start, &process)) {
-        CloseHandle(writeEnd);
-        writeEnd = NULL;
-        while (got < sizeof output - 1 &&
-               ReadFile(readEnd, output + got, (DWORD)(sizeof output - 1 - got), &more, NULL) &&
-               more > 0)
-            got += more;
-        WaitForSingleObject(process.hProcess, 30000);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-        output[got] = 0;
-        at = output;
-        if (StartsWith(at, "0x")) {
-            facts.base = (ULONG_PTR)ReadHex(&at);
-            while (*at == ' ') ++at;
-            facts.cookie = (ULONG_PTR)ReadHex(&at);
-            facts.known = 1;
-        }
+    program = Widened(self);
+    line = Widened(command.text);
+    if (program != NULL && line != NULL &&
+        ZvRunChild(program, line, 1, output, sizeof output, 30000) == 0 && StartsWith(at, "0x")) {
+        facts.base = (ULONG_PTR)ReadHex(&at);
+        while (*at == ' ') ++at;
+        facts.cookie = (ULONG_PTR)ReadHex(&at);
+        facts.known = 1;
     }
-    if (writeEnd != NULL) CloseHandle(writeEnd);
-    CloseHandle(readEnd);
+    FreeWide(program);
+    FreeWide(line);
     Drop(&command);
     return facts;
 }
@@ -246,8 +225,7 @@ static void CheckGuard(HMODULE module) {
  * processes started one after the other can share one: they need not all differ. */
 static void CheckStackGuard(HMODULE module, const FileImage* file, const ImageFacts* others) {
     static const char kWhat[] = "the stack guard has a value of each process's own";
-    BYTE* config = LoadConfigOf(module);
-    const ULONG_PTR at = config != NULL ? FieldOf(config, kSecurityCookieAt) : 0;
+    const ULONG_PTR at = (ULONG_PTR)ZvStackCookieOf(module);
     const BYTE* built;
     ULONG_PTR value, original;
     int i, replaced, another = 0;
@@ -479,26 +457,35 @@ static void CheckSignature(const char* dll, const char* self) {
     }
     mine = Signature(verify, dll);
     runner = Signature(verify, self);
-    if (mine == 0) {
-        Report(kPassed, kWhat, "the signature verifies");
-    } else if (mine == kTrustNoSignature && runner == kTrustNoSignature) {
+    if (mine == kTrustNoSignature && runner == kTrustNoSignature) {
         Report(kSkipped, kWhat,
                "neither zeruviva.dll nor this runner is signed: a build of one's own, not a "
                "release");
+    } else if (UnderWine()) {
+        PutText(&detail,
+                "Wine checks a signature's digest, not its chain to a trusted root: only "
+                "Windows verifies it (Wine's answer: ");
+        PutHex(&detail, (ULONG)mine);
+        PutText(&detail, ")");
+        Report(kSkipped, kWhat, detail.text);
+    } else if (mine == 0) {
+        Report(kPassed, kWhat, "the signature verifies");
     } else {
         PutText(&detail, mine == kTrustNoSignature ? "not signed, though this runner is"
                                                    : "the system does not verify it: ");
         if (mine != kTrustNoSignature) PutHex(&detail, (ULONG)mine);
+        if (mine != kTrustNoSignature && !AtLeast(6, 2, 0))
+            PutText(&detail,
+                    " (Windows 7 verifies the release's SHA-256 signature only once it "
+                    "has the SHA-2 code-signing update, KB4474419)");
         Report(kFailed, kWhat, detail.text);
     }
     Drop(&detail);
 }
 
-void CheckMachine(HMODULE module, const char* dll, const char* self) {
+void CheckMachine(HMODULE module, const char* dll, const char* self,
+                  const ImageFacts others[kOtherProcesses]) {
     FileImage file = ReadImage(dll);
-    ImageFacts others[kOtherProcesses];
-    int i;
-    for (i = 0; i < kOtherProcesses; ++i) others[i] = ImageFactsOfAnotherProcess(self, dll);
     if (file.size == 0) {
         Report(kFailed, "zeruviva.dll's file can be read", dll);
     } else {

@@ -14,12 +14,18 @@ typedef struct {
     ULONG_PTR cookie;
 } ImageFacts;
 
+/* How many processes besides the one with the rows show the DLL's place and its stack guard's
+ * value. */
+#define kOtherProcesses 4
+
 /* The line another process prints: the DLL's base and its stack guard's value. */
 void SayImageFacts(const char* dll);
+/* Run by the watching process: each in a confined process of its own. */
 ImageFacts ImageFactsOfAnotherProcess(const char* self, const char* dll);
 
 int UnderWine(void);
 void CheckCodePage(void);
-void CheckMachine(HMODULE module, const char* dll, const char* self);
+void CheckMachine(HMODULE module, const char* dll, const char* self,
+                  const ImageFacts others[kOtherProcesses]);
 
 #endif /* ZERUVIVA_TOOLS_CHECK_MACHINECHECKS_H */

@@ -14,28 +14,87 @@
 #define kLoadCycles 200
 #define kThreads 16
 #define kCallsPerThread 25
+#define ZV_TEXT(n) #n
+#define ZV_TEXT_OF(n) ZV_TEXT(n)
+
+/* The longest one call of a row may take, in milliseconds. */
+#define kSlowestCallBound 1500
 
 static LaunchPDFFunction LaunchOf(HMODULE module) {
     return (LaunchPDFFunction)(void*)GetProcAddress(module, "LaunchPDF");
 }
 
+#if defined(__i386__)
+/* Calls `launch` with `name`; `*left` gets the bytes the call left on the stack (a __stdcall
+ * export takes its argument off, a __cdecl one leaves 4), and the stack is put right either
+ * way, so that a wrong export shows in a line rather than a crash. */
+int ZvCallCounted(LaunchPDFFunction launch, const char* name, int* left);
+__asm__(
+    ".text\n"
+    ".globl _ZvCallCounted\n"
+    "_ZvCallCounted:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  pushl %ebx\n"
+    "  pushl %esi\n"
+    "  pushl %edi\n"
+    "  movl %esp, %esi\n"
+    "  pushl 12(%ebp)\n"
+    "  call *8(%ebp)\n"
+    "  movl %esi, %ecx\n"
+    "  subl %esp, %ecx\n"
+    "  movl 16(%ebp), %edx\n"
+    "  movl %ecx, (%edx)\n"
+    "  movl %esi, %esp\n"
+    "  popl %edi\n"
+    "  popl %esi\n"
+    "  popl %ebx\n"
+    "  popl %ebp\n"
+    "  ret\n");
+static int g_leftOnStack;
+#endif
+
+/* One call of the export, as a host makes it. */
+static int Call(LaunchPDFFunction launch, const char* name) {
+#if defined(__i386__)
+    int left = 0;
+    const int result = ZvCallCounted(launch, name, &left);
+    if (left != 0) g_leftOnStack = left;
+    return result;
+#else
+    return launch(name);
+#endif
+}
+
 void CheckLoadCycles(const char* dll) {
     int i, failures = 0;
     Text detail = {NULL, 0, 0};
+    Text first = {NULL, 0, 0};
     Text what = {NULL, 0, 0};
+    ReportRecord('S', "the load cycles");
     for (i = 0; i < kLoadCycles; ++i) {
-        HMODULE module = LoadRecorded(dll);
+        HMODULE module = LoadRecorded(dll, NULL);
         LaunchPDFFunction launch = module != NULL ? LaunchOf(module) : NULL;
         if (launch == NULL) {
             ++failures;
+            if (module != NULL) FreeLibrary(module);
             continue;
         }
         ForgetCalls();
         /* A settings lookup that finds nothing: the missing-setting box, every cycle. */
         ReadSettingsFrom("zv-check-no-such-settings-file.ini");
-        if (launch("guide.pdf") != 0 || g_calls.boxes != 1 || g_calls.shells != 0 ||
-            !Same(g_calls.seen.text, ZV_EXPECTED_MISSING_SETTING)) {
-            ++failures;
+        if (Call(launch, "guide.pdf") != 0 || g_calls.boxes != 1 || g_calls.shells != 0 ||
+            !Same(g_calls.seen.text, ZV_EXPECTED_MISSING_SETTING) || !g_calls.seenWell) {
+            if (failures++ == 0) {
+                PutText(&first, "; the first: ");
+                PutNumber(&first, (unsigned long)g_calls.boxes);
+                PutText(&first, " boxes, ");
+                PutNumber(&first, (unsigned long)g_calls.shells);
+                PutText(&first, " requests, the last text \"");
+                if (g_calls.seen.length < 300) PutText(&first, g_calls.seen.text);
+                PutText(&first, "\", not the missing-setting box's");
+                if (!g_calls.seenWell) PutText(&first, g_calls.wrongArguments.text);
+            }
         }
         if (!FreeLibrary(module)) ++failures;
     }
@@ -45,11 +104,13 @@ void CheckLoadCycles(const char* dll) {
     }
     PutNumber(&detail, (unsigned long)failures);
     PutText(&detail, " cycles failed");
+    if (first.length > 0) PutText(&detail, first.text);
     PutNumber(&what, kLoadCycles);
     PutText(&what, " cycles of loading, a call that gets the missing-setting box, and unloading");
     Check(failures == 0, what.text, detail.text);
     Drop(&detail);
     Drop(&what);
+    Drop(&first);
 }
 
 void CheckExport(HMODULE module) {
@@ -66,9 +127,9 @@ void CheckExport(HMODULE module) {
 
 typedef BOOL(WINAPI* EntryPoint)(HINSTANCE, DWORD, LPVOID);
 
-/* The loader's calls for process attach and detach are seen in Wine's relay trace
- * (tests/wine/check-entry-point.sh); thread attach and detach can be made here as the loader
- * would make them while the module is loaded. */
+/* The loader's own calls for process attach and detach are the binary gate's to see; thread
+ * attach and detach can be made here as the loader would make them while the module is
+ * loaded. */
 void CheckEntryPoint(HMODULE module) {
     EntryPoint entry =
         (EntryPoint)(void*)((BYTE*)module + HeadersOf(module)->OptionalHeader.AddressOfEntryPoint);
@@ -114,7 +175,7 @@ static int RowHeld(const ZvLaunchCase* c, const char* root, int result, Text* de
             PutText(detail, "\"");
         }
         if (g_calls.boxes + g_calls.shells > 1) PutText(detail, ", and more than one answer");
-        if (!g_calls.seenWell) PutText(detail, "; the request's other arguments are wrong");
+        if (!g_calls.seenWell) PutText(detail, g_calls.wrongArguments.text);
         if (!g_calls.settingsWell) PutText(detail, "; the settings file asked for is not tavo.ini");
         if (result != 0) PutText(detail, "; LaunchPDF did not return 0");
     }
@@ -123,58 +184,151 @@ static int RowHeld(const ZvLaunchCase* c, const char* root, int result, Text* de
     return ok;
 }
 
+/* The double-byte code pages whose second bytes can be a backslash, which the double-byte rows
+ * are written in. */
+#define ZV_CODE_PAGE_OF(number, locale) number,
+static const unsigned kDoubleBytePages[] = {ZV_DOUBLE_BYTE_CODE_PAGES(ZV_CODE_PAGE_OF)};
+#undef ZV_CODE_PAGE_OF
+
+/* The times of the calls, for the line on the slowest. */
+typedef struct {
+    DWORD slowest, first;
+    const char* slowestRow;
+    int calls;
+} CallTimes;
+
+/* Row `c` laid out, called and reported, as `sentence`. */
+static void RunRow(LaunchPDFFunction launch, const ZvRowFixture* fixture, const ZvLaunchCase* c,
+                   const char* sentence, CallTimes* times) {
+    Text detail = {NULL, 0, 0};
+    char* name;
+    int result, held = 1;
+    size_t call;
+    DWORD began, took;
+    if (ZvLayOutRow(fixture, c) == kNeedsDriveRoot) {
+        Report(kSkipped, sentence,
+               "it opens a file in the root of the drive, which only --system makes");
+        return;
+    }
+    /* A sequence row's calls one after another, the settings file written anew before each
+     * later one; the row holds if every call does. */
+    ReportRecord('S', sentence);
+    for (call = 0; held && call < ZvCallsOf(c); ++call) {
+        ZvLaunchCase now;
+        ZvCallOf(c, call, &now);
+        if (call > 0) ZvWriteRowSettings(fixture, now.settings);
+        name = now.name != NULL ? ZvExpandOnHeap(now.name, Length(now.name), fixture->root) : NULL;
+        ForgetCalls();
+        began = GetTickCount();
+        result = Call(launch, name);
+        took = GetTickCount() - began;
+        /* The first call pays for what the system sets up once a process (the COM
+         * apartment's machinery among it): it is said, not held to the bound. */
+        if (times->calls++ == 0) {
+            times->first = took;
+        } else if (times->slowestRow == NULL || took > times->slowest) {
+            times->slowest = took;
+            times->slowestRow = c->sentence;
+        }
+        held = RowHeld(&now, fixture->root, result, &detail);
+        if (!held && call > 0) {
+            PutText(&detail, "; at call ");
+            PutNumber(&detail, (unsigned)call + 1);
+        }
+        ZvFree(name);
+    }
+    Check(held, sentence, detail.text);
+    ZvClearRow(fixture, c);
+    Drop(&detail);
+}
+
+/* A double-byte row on a Windows whose code page is another: run in each double-byte code page,
+ * which the DLL is given through its import slots (Recorders.h) and the fixture lays the row
+ * out in. */
+static void RunInDoubleBytePages(LaunchPDFFunction launch, const ZvRowFixture* fixture,
+                                 const ZvLaunchCase* c, CallTimes* times) {
+    size_t k;
+    for (k = 0; k < sizeof kDoubleBytePages / sizeof kDoubleBytePages[0]; ++k) {
+        const unsigned page = kDoubleBytePages[k];
+        Text sentence = {NULL, 0, 0};
+        CPINFO info;
+        PutText(&sentence, c->sentence);
+        PutText(&sentence, " (code page ");
+        PutNumber(&sentence, page);
+        PutText(&sentence, ", given to the DLL through its imports)");
+        if (!GetCPInfo(page, &info) || info.MaxCharSize != 2) {
+            Report(kSkipped, sentence.text, "this Windows has no table of that code page");
+        } else if (ZvRunsHere(c, ZvWindowsPlatforms(page))) {
+            ZvUseCodePage(page);
+            AnswerInCodePage(page);
+            RunRow(launch, fixture, c, sentence.text, times);
+            AnswerInCodePage(0);
+            ZvUseCodePage(0);
+        }
+        Drop(&sentence);
+    }
+}
+
 void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
     LaunchPDFFunction launch = LaunchOf(module);
     size_t count = 0, i;
     const ZvLaunchCase* cases = ZvLaunchCases(&count);
     const unsigned here = ZvWindowsPlatforms(GetACP());
+    CallTimes times = {0, 0, NULL, 0};
+    DWORD slowest;
+    const char* slowestRow;
+    Text detail = {NULL, 0, 0};
+    if (launch == NULL) return;
     /* The variable the rows' names hold, for the DLL's check of the shell's expansion. */
     SetEnvironmentVariableA(ZV_ROW_VARIABLE, ZV_ROW_VARIABLE_VALUE);
     for (i = 0; i < count; ++i) {
         const ZvLaunchCase* c = &cases[i];
-        Text detail = {NULL, 0, 0};
-        char* name;
-        int result, held = 1;
-        size_t call;
         if ((c->platforms & kNativeOnly) != 0) continue; /* the POSIX stand-in's own */
-        if (!ZvRunsHere(c, here)) {
+        if (ZvRunsHere(c, here) && (c->platforms & kDoubleByte) != 0) {
+            Text sentence = {NULL, 0, 0};
+            PutText(&sentence, c->sentence);
+            PutText(&sentence, " (code page ");
+            PutNumber(&sentence, GetACP());
+            PutText(&sentence, ", the system's own)");
+            RunRow(launch, fixture, c, sentence.text, &times);
+            Drop(&sentence);
+        } else if (ZvRunsHere(c, here)) {
+            RunRow(launch, fixture, c, c->sentence, &times);
+        } else if ((c->platforms & kDoubleByte) != 0) {
+            RunInDoubleBytePages(launch, fixture, c, &times);
+        } else {
             Clear(&detail);
-            PutText(&detail,
-                    (c->platforms & kDoubleByte) != 0
-                        ? "a row of the double-byte code pages" ZV_DOUBLE_BYTE_CODE_PAGE_NUMBERS
-                          "; this process's is "
-                        : "UTF-8 bytes, which are no text in this process's code page ");
+            PutText(&detail, "UTF-8 bytes, which are no text in this process's code page ");
             PutNumber(&detail, GetACP());
             Report(kSkipped, c->sentence, detail.text);
-            Drop(&detail);
-            continue;
         }
-        if (ZvLayOutRow(fixture, c) == kNeedsDriveRoot) {
-            Report(kSkipped, c->sentence,
-                   "it opens a file in the root of the drive, which only --system makes");
-            continue;
-        }
-        /* A sequence row's calls one after another, the settings file written anew before
-         * each later one; the row holds if every call does. */
-        for (call = 0; held && call < ZvCallsOf(c); ++call) {
-            ZvLaunchCase now;
-            ZvCallOf(c, call, &now);
-            if (call > 0) ZvWriteRowSettings(fixture, now.settings);
-            name =
-                now.name != NULL ? ZvExpandOnHeap(now.name, Length(now.name), fixture->root) : NULL;
-            ForgetCalls();
-            result = launch(name);
-            held = RowHeld(&now, fixture->root, result, &detail);
-            if (!held && call > 0) {
-                PutText(&detail, "; at call ");
-                PutNumber(&detail, (unsigned)call + 1);
-            }
-            ZvFree(name);
-        }
-        Check(held, c->sentence, detail.text);
-        ZvClearRow(fixture, c);
-        Drop(&detail);
     }
+    slowest = times.slowest;
+    slowestRow = times.slowestRow;
+    if (slowestRow != NULL) {
+        Clear(&detail);
+        PutNumber(&detail, slowest);
+        PutText(&detail, " ms, in \"");
+        PutText(&detail, slowestRow);
+        PutText(&detail, "\"; the first call took ");
+        PutNumber(&detail, times.first);
+        PutText(&detail, " ms");
+        Check(slowest <= kSlowestCallBound,
+              "the slowest call of a row after the first takes at most " ZV_TEXT_OF(
+                  kSlowestCallBound) " ms",
+              detail.text);
+    }
+#if defined(__i386__)
+    Clear(&detail);
+    if (g_leftOnStack != 0) {
+        PutText(&detail, "a call left ");
+        PutNumber(&detail, (unsigned long)g_leftOnStack);
+        PutText(&detail, " bytes on the stack: the export is not __stdcall (WINAPI)");
+    }
+    Check(g_leftOnStack == 0, "LaunchPDF takes its argument off the stack, as __stdcall does",
+          detail.text);
+#endif
+    Drop(&detail);
 }
 
 static LaunchPDFFunction g_threadLaunch;
@@ -183,15 +337,16 @@ static DWORD WINAPI CallMany(LPVOID first) {
     int i;
     for (i = 0; i < kCallsPerThread; ++i) {
         const int opens = ((int)(INT_PTR)first + i) % 2 == 0;
-        if (g_threadLaunch(opens ? "guide.pdf" : "absent.pdf") != 0) return 1;
+        if (Call(g_threadLaunch, opens ? "guide.pdf" : "absent.pdf") != 0) return 1;
     }
     return 0;
 }
 
 /* The recorders keep only the last text: each thread's answers are told apart by what they
  * count, and the last text is one of the two a call may get. */
-void CheckThreads(HMODULE module, const ZvRowFixture* fixture) {
+static void CallAtOnce(HMODULE module, const ZvRowFixture* fixture) {
     HANDLE threads[kThreads];
+
     char* manuals = ZvJoin(fixture->root, "\\manuals", "");
     char* guide = ZvJoin(manuals, "\\guide.pdf", "");
     char* settings = ZvJoin("[help]\npdfs=", manuals, "\n");
@@ -204,6 +359,7 @@ void CheckThreads(HMODULE module, const ZvRowFixture* fixture) {
     ZvMakeFile(guide);
     ZvWriteSettings(fixture->settings, settings);
     g_threadLaunch = LaunchOf(module);
+    ReportRecord('S', "the threads");
     ForgetCalls();
     g_calls.expectedFile = guide;
     g_calls.expectedText = absent;
@@ -239,4 +395,8 @@ void CheckThreads(HMODULE module, const ZvRowFixture* fixture) {
     ZvFree(guide);
     ZvFree(settings);
     Drop(&detail);
+}
+
+void CheckThreads(HMODULE module, const ZvRowFixture* fixture) {
+    if (LaunchOf(module) != NULL) CallAtOnce(module, fixture);
 }

@@ -15,6 +15,14 @@ void* PatchImport(HMODULE module, const char* dll, const char* function, void* r
 
 IMAGE_NT_HEADERS* HeadersOf(HMODULE module);
 
+/* Calls `visit` for each import slot of `module`: the DLL it imports from, the function's name
+ * (null for an import by ordinal, then `ordinal`) and the slot. */
+typedef void (*ImportVisit)(const char* dll, const char* function, unsigned ordinal, void** slot,
+                            void* context);
+void EachImport(HMODULE module, ImportVisit visit, void* context);
+/* Puts `replacement` into `slot`. */
+void WriteSlot(void** slot, void* replacement);
+
 #ifdef __cplusplus
 }
 #endif

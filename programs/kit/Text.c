@@ -21,6 +21,43 @@ int StartsWith(const char* text, const char* start) {
     return *start == 0;
 }
 
+int Contains(const char* text, const char* part) {
+    for (; *text != 0; ++text) {
+        if (StartsWith(text, part)) return 1;
+    }
+    return *part == 0;
+}
+
+wchar_t* Widened(const char* text) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, NULL, 0);
+    WCHAR* wide = n > 0 ? (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)n * sizeof(WCHAR)) : NULL;
+    if (wide != NULL) MultiByteToWideChar(CP_ACP, 0, text, -1, wide, n);
+    return wide;
+}
+
+void FreeWide(wchar_t* text) {
+    if (text != NULL) HeapFree(GetProcessHeap(), 0, text);
+}
+
+char* Narrowed(const wchar_t* wide) {
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, NULL, 0, NULL, NULL);
+    char* narrow = n > 0 ? (char*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)n) : NULL;
+    if (narrow != NULL) WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, n, NULL, NULL);
+    return narrow;
+}
+
+int SameWide(const wchar_t* wide, const char* narrow) {
+    wchar_t* back = Widened(narrow);
+    size_t i = 0;
+    int same = back != NULL;
+    while (same && (wide[i] != 0 || back[i] != 0)) {
+        same = wide[i] == back[i];
+        ++i;
+    }
+    FreeWide(back);
+    return same;
+}
+
 void Put(Text* t, const char* from, size_t n) {
     size_t i;
     if (t->length + n + 1 > t->room) {

@@ -13,18 +13,18 @@
 namespace zeruviva {
 namespace testkit {
 
-// Exactly one shell request, no box: "open" of `file`, in "c:\", show command 9, with no
-// owner and no parameters. `Shells` and `Boxes` are sequences of the seam's records.
+// Exactly one shell request, no box: the verb, directory and show command of
+// programs/cases/MessageTexts.h around `file`, with no owner and no parameters. `Shells` and `Boxes` are sequences of the seam's records.
 template <class Shells, class Boxes>
 void ExpectOpened(const Shells& shells, const Boxes& boxes, const std::string& file) {
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
     ASSERT_EQ(shells.size(), 1u);
     EXPECT_TRUE(shells[0].ownerIsNull);
-    EXPECT_EQ(shells[0].verb, "open");
+    EXPECT_EQ(shells[0].verb, ZV_EXPECTED_VERB);
     EXPECT_EQ(shells[0].file, file);
     EXPECT_TRUE(shells[0].parametersAreNull);
-    EXPECT_EQ(shells[0].directory, "c:\\");
-    EXPECT_EQ(shells[0].show, 9);
+    EXPECT_EQ(shells[0].directory, ZV_EXPECTED_DIRECTORY);
+    EXPECT_EQ(shells[0].show, ZV_EXPECTED_SHOW);
 }
 
 // Exactly one box, no shell request: `text` with the caption, the error icon and OK, no owner.
@@ -35,7 +35,7 @@ void ExpectBox(const Shells& shells, const Boxes& boxes, const std::string& text
     EXPECT_TRUE(boxes[0].ownerIsNull);
     EXPECT_EQ(boxes[0].text, text);
     EXPECT_EQ(boxes[0].caption, kExpectedCaption);
-    EXPECT_EQ(boxes[0].style, 0x10u);
+    EXPECT_EQ(boxes[0].style, static_cast<unsigned>(ZV_EXPECTED_STYLE));
 }
 
 }  // namespace testkit

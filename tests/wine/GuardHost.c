@@ -18,7 +18,10 @@
 #include <windows.h>
 
 #include "host/runtime/DefaultCookie.h"
+#include "programs/kit/ChildProcess.h"
 #include "programs/kit/ImportSlots.h"
+#include "programs/kit/Report.h"
+#include "programs/kit/StackCookie.h"
 #include "programs/kit/Text.h"
 #include "zeruviva.h"
 
@@ -30,46 +33,18 @@
 #endif
 #define kStackBufferOverrun 0xC0000409u
 
-static int g_passed;
-static int g_failed;
-
-static void Say(const char* text) {
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, (DWORD)Length(text), &written, NULL);
-}
-
 static void SayHex(ULONG_PTR n) {
-    char digits[2 + 2 * sizeof n + 1];
-    int at = (int)sizeof digits - 1;
-    digits[at] = 0;
-    do {
-        digits[--at] = "0123456789abcdef"[n & 0xF];
-        n >>= 4;
-    } while (n != 0);
-    digits[--at] = 'x';
-    digits[--at] = '0';
-    Say(digits + at);
-}
-
-static void Check(int ok, const char* what) {
-    Say(ok ? "ok      " : "FAILED  ");
-    Say(what);
-    Say("\r\n");
-    if (ok)
-        ++g_passed;
-    else
-        ++g_failed;
+    Text t = {NULL, 0, 0};
+    PutHex(&t, n);
+    Say(t.text);
+    Drop(&t);
 }
 
 static void SayNumber(unsigned long n) {
-    char digits[24];
-    int at = (int)sizeof digits - 1;
-    digits[at] = 0;
-    do {
-        digits[--at] = (char)('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    Say(digits + at);
+    Text t = {NULL, 0, 0};
+    PutNumber(&t, n);
+    Say(t.text);
+    Drop(&t);
 }
 
 /* Appends `text` to the NUL-ended `to`. */
@@ -87,17 +62,6 @@ static int EndsWith(const char* text, const char* end) {
     return 1;
 }
 
-/* Whether `text` holds `part`. */
-static int Holds(const char* text, const char* part) {
-    size_t n = Length(part), i, j;
-    for (i = 0; text[i] != 0; ++i) {
-        for (j = 0; j < n && text[i + j] == part[j]; ++j) {
-        }
-        if (j == n) return 1;
-    }
-    return 0;
-}
-
 /* The number SayHex wrote in `text`; 0 where there is none. */
 static ULONG_PTR ValueIn(const char* text) {
     const char* p = text;
@@ -109,27 +73,8 @@ static ULONG_PTR ValueIn(const char* text) {
 
 static volatile ULONG_PTR* g_guard;
 
-/* The guard, as the loader finds it: the load configuration's SecurityCookie, if it points
- * into the image. */
-static volatile ULONG_PTR* FindGuard(HMODULE module) {
-    BYTE* base = (BYTE*)module;
-    IMAGE_NT_HEADERS* nt = HeadersOf(module);
-    IMAGE_DATA_DIRECTORY* entry =
-        &nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG];
-    IMAGE_LOAD_CONFIG_DIRECTORY* config;
-    ULONG_PTR cookie;
-    if (entry->VirtualAddress == 0 ||
-        entry->Size < offsetof(IMAGE_LOAD_CONFIG_DIRECTORY, SecurityCookie) + sizeof cookie)
-        return NULL;
-    config = (IMAGE_LOAD_CONFIG_DIRECTORY*)(base + entry->VirtualAddress);
-    if (config->Size < offsetof(IMAGE_LOAD_CONFIG_DIRECTORY, SecurityCookie) + sizeof cookie)
-        return NULL;
-    cookie = (ULONG_PTR)config->SecurityCookie;
-    if (cookie < (ULONG_PTR)base ||
-        cookie > (ULONG_PTR)base + nt->OptionalHeader.SizeOfImage - sizeof cookie)
-        return NULL;
-    return (volatile ULONG_PTR*)cookie;
-}
+/* The guard, as the loader finds it: the load configuration's SecurityCookie. */
+#define FindGuard ZvStackCookieOf
 
 /* The recorders of the settings lookup and the full-path resolution do what the platform
  * does, then change the guard, as an overrun of the work area the DLL handed them would
@@ -225,47 +170,19 @@ static void DamageDuringCall(size_t row) {
  * 64 KiB) and sets its exit code. */
 static char* RunChild(const char* argument, DWORD* exitCode) {
     HANDLE heap = GetProcessHeap();
-    char program[MAX_PATH];
-    char* commandLine = (char*)HeapAlloc(heap, 0, 2 * MAX_PATH + 16);
-    const size_t room = 65536;
-    size_t used = 0;
+    WCHAR program[MAX_PATH];
+    WCHAR* commandLine = (WCHAR*)HeapAlloc(heap, 0, (2 * MAX_PATH + 80) * sizeof(WCHAR));
+    const DWORD room = 65536;
     char* output = (char*)HeapAlloc(heap, 0, room);
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
-    STARTUPINFOA start;
-    PROCESS_INFORMATION process;
-    HANDLE reading, writing;
-    DWORD got;
-    *exitCode = 0xFFFFFFFFu;
-    output[0] = 0;
-    GetModuleFileNameA(NULL, program, MAX_PATH);
-    commandLine[0] = 0;
-    Append(commandLine, "\"");
-    Append(commandLine, program);
-    Append(commandLine, "\" ");
-    Append(commandLine, argument);
-    if (!CreatePipe(&reading, &writing, &inherit, 0)) return output;
-    SetHandleInformation(reading, HANDLE_FLAG_INHERIT, 0);
-    ZeroMemory(&start, sizeof start);
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    start.hStdOutput = writing;
-    start.hStdError = writing;
-    if (!CreateProcessA(NULL, commandLine, NULL, NULL, TRUE, 0, NULL, NULL, &start, &process)) {
-        CloseHandle(reading);
-        CloseHandle(writing);
-        return output;
-    }
-    CloseHandle(writing);
-    while (used < room - 1 &&
-           ReadFile(reading, output + used, (DWORD)(room - used - 1), &got, NULL) && got > 0)
-        used += got;
-    output[used] = 0;
-    CloseHandle(reading);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    size_t at = 0, i;
+    const DWORD n = GetModuleFileNameW(NULL, program, MAX_PATH);
+    commandLine[at++] = L'"';
+    for (i = 0; i < n; ++i) commandLine[at++] = program[i];
+    commandLine[at++] = L'"';
+    commandLine[at++] = L' ';
+    for (i = 0; argument[i] != 0 && i < 64; ++i) commandLine[at++] = (WCHAR)argument[i];
+    commandLine[at] = 0;
+    *exitCode = ZvRunChild(program, commandLine, 0, output, room, INFINITE);
     HeapFree(heap, 0, commandLine);
     return output;
 }
@@ -289,7 +206,8 @@ static void CheckValues(void) {
     volatile ULONG_PTR* guard = module != NULL ? FindGuard(module) : NULL;
     ULONG_PTR values[1 + kOtherProcesses];
     int i, replaced = 1, another = 0, clear = 1;
-    Check(guard != NULL, "the load configuration's SecurityCookie points into the loaded DLL");
+    Check(guard != NULL, "the load configuration's SecurityCookie points into the loaded DLL",
+          NULL);
     if (guard == NULL) return;
     values[0] = *guard;
     for (i = 1; i <= kOtherProcesses; ++i) {
@@ -320,9 +238,9 @@ static void CheckValues(void) {
 #endif
     }
     Say("\r\n");
-    Check(replaced, "the loader replaced the guard's default value in every process");
-    Check(another, "the processes' guards are not all one value");
-    Check(clear, "their top 16 bits are clear on 64-bit");
+    Check(replaced, "the loader replaced the guard's default value in every process", NULL);
+    Check(another, "the processes' guards are not all one value", NULL);
+    Check(clear, "their top 16 bits are clear on 64-bit", NULL);
     FreeLibrary(module);
 }
 
@@ -345,18 +263,13 @@ static void CheckDamage(const char* function, const char* sentence) {
     Say("        exit code ");
     SayHex(code);
     Say("\r\n");
-    ended = Holds(output, "the recorder changes the guard") &&
-            !Holds(output, "LaunchPDF returned") && !Holds(output, "the shell was asked") &&
-            !Holds(output, "a box was shown") && !Holds(output, "exception handler ran") &&
+    ended = Contains(output, "the recorder changes the guard") &&
+            !Contains(output, "LaunchPDF returned") && !Contains(output, "the shell was asked") &&
+            !Contains(output, "a box was shown") && !Contains(output, "exception handler ran") &&
             code == kStackBufferOverrun;
-    Say(ended ? "ok      " : "FAILED  ");
-    Say(sentence);
-    Say(": the process ends with STATUS_STACK_BUFFER_OVERRUN before the call returns, and no "
-        "handler of the host's runs\r\n");
-    if (ended)
-        ++g_passed;
-    else
-        ++g_failed;
+    Check(ended, sentence,
+          "the process ends with STATUS_STACK_BUFFER_OVERRUN before the call returns, and no "
+          "handler of the host's runs");
     HeapFree(GetProcessHeap(), 0, output);
     DeleteFileA(settings);
     WritePrivateProfileStringA(NULL, NULL, NULL, "tavo.ini");
@@ -379,9 +292,5 @@ void HostMain(void) {
     CheckValues();
     for (i = 0; i < sizeof kDamages / sizeof kDamages[0]; ++i)
         CheckDamage(kDamages[i].function, kDamages[i].sentence);
-    SayNumber((unsigned long)g_passed);
-    Say(" passed, ");
-    SayNumber((unsigned long)g_failed);
-    Say(" failed\r\n");
-    ExitProcess(g_failed == 0 ? 0 : 1);
+    ExitProcess(ReportEnd() == 0 ? 0 : 1);
 }
