@@ -3,15 +3,11 @@
 #include "text/FormatEstimate.h"
 
 #include "host/HostServices.h"
+#include "text/Counts.h"
 #include "text/String.h"
 
 namespace zeruviva {
 namespace {
-
-constexpr std::int64_t kLargestCount = INT32_MAX - 1;  // so that count + 1 still fits
-
-std::int64_t Larger(std::int64_t a, std::int64_t b) { return a > b ? a : b; }
-std::int64_t Smaller(std::int64_t a, std::int64_t b) { return a < b ? a : b; }
 
 // ---- the length estimate: one conversion read, then what it adds ------------------------
 

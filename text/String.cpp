@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/HostServices.h"
+#include "text/Counts.h"
 #include "text/FormatEstimate.h"
 
 namespace zeruviva {
@@ -19,10 +20,6 @@ const char g_sharedEmpty[1] = {0};
 // The text of a String that lost its content to a dry heap: as empty as the shared text,
 // and as read-only, but a different address, so that the loss can be told.
 const char g_lostText[1] = {0};
-
-constexpr std::int64_t kLargestCount = INT32_MAX - 1;  // so that count + 1 still fits
-
-std::int64_t Larger(std::int64_t a, std::int64_t b) { return a > b ? a : b; }
 
 bool IsStaticText(const char* text) { return text == g_sharedEmpty || text == g_lostText; }
 
