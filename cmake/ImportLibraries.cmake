@@ -24,12 +24,50 @@ else()
 endif()
 set(ZERUVIVA_MSVC_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/lib/zeruviva.lib)
 
-# ARM64: the system DLLs' import libraries, made from the lists in cmake/arm64-imports.
+# ZERUVIVA_DLL_IMPORTS: the functions zeruviva.dll imports on this architecture, each as
+# DLL:function, and ZERUVIVA_DLL_LINK_IMPORTS, those its link resolves (the same but where
+# release/dll-facts says otherwise), from release/dll-facts, their one list.
+set(zeruviva_dll_facts ${PROJECT_SOURCE_DIR}/release/dll-facts)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zeruviva_dll_facts})
+execute_process(COMMAND bash -c
+  "source \"$0\" && echo $dll_own_imports_${ZERUVIVA_ARCH} && echo \${dll_link_imports_${ZERUVIVA_ARCH}:-$dll_own_imports_${ZERUVIVA_ARCH}}"
+  ${zeruviva_dll_facts}
+  OUTPUT_VARIABLE imports OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" imports "${imports}")
+list(GET imports 0 ZERUVIVA_DLL_IMPORTS)
+list(GET imports 1 ZERUVIVA_DLL_LINK_IMPORTS)
+separate_arguments(ZERUVIVA_DLL_IMPORTS)
+separate_arguments(ZERUVIVA_DLL_LINK_IMPORTS)
+
+# ARM64: the system DLLs' import libraries, each made from a list of the DLL's functions
+# (ZERUVIVA_DLL_LINK_IMPORTS) and of what the programs built beside it import besides
+# (cmake/arm64-imports/DLL.def, where they need more).
 if(ZERUVIVA_ARCH STREQUAL arm64)
   set(arm64_imports ${CMAKE_BINARY_DIR}/arm64-imports)
   set(arm64_libraries)
   foreach(dll ${ZERUVIVA_SYSTEM_DLLS})
-    set(def ${PROJECT_SOURCE_DIR}/cmake/arm64-imports/${dll}.def)
+    set(functions)
+    foreach(import ${ZERUVIVA_DLL_LINK_IMPORTS})
+      string(REGEX MATCH "^([^:]+)\\.dll:(.+)$" import "${import}")
+      string(TOLOWER "${CMAKE_MATCH_1}" from)
+      if(from STREQUAL dll)
+        list(APPEND functions ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
+    set(programs_def ${PROJECT_SOURCE_DIR}/cmake/arm64-imports/${dll}.def)
+    if(EXISTS ${programs_def})
+      set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${programs_def})
+      file(STRINGS ${programs_def} listed REGEX "^    [A-Za-z_]")
+      foreach(function ${listed})
+        string(STRIP "${function}" function)
+        list(APPEND functions ${function})
+      endforeach()
+    endif()
+    list(REMOVE_DUPLICATES functions)
+    list(SORT functions)
+    list(JOIN functions "\n    " exports)
+    set(def ${arm64_imports}/${dll}.def)
+    file(CONFIGURE OUTPUT ${def} CONTENT "LIBRARY ${dll}.dll\nEXPORTS\n    ${exports}\n" @ONLY)
     add_custom_command(OUTPUT ${arm64_imports}/lib${dll}.a
       COMMAND ${CMAKE_COMMAND} -E make_directory ${arm64_imports}
       COMMAND ${ZERUVIVA_LLVM_DLLTOOL} ${ZERUVIVA_LLVM_MACHINE} -d ${def} -l ${arm64_imports}/lib${dll}.a

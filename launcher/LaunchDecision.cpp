@@ -12,8 +12,9 @@ namespace zeruviva {
 namespace {
 
 // The setting, into a value area on the stack; whatever the lookup did, the area ends in a
-// NUL.
-void LookUpSetting(LaunchRecord& r) {
+// NUL. Never inlined: the stack protector checks the area's guard when this returns, before
+// the decision acts on the value, not only when the whole call ends.
+[[gnu::noinline]] void LookUpSetting(LaunchRecord& r) {
     char value[kValueAreaSize] = {};
     r.count = host::GetPrivateProfileStringA(kSettingsSection, kSettingsKey, kNotConfigured, value,
                                              kValueAreaSize, kSettingsFile);

@@ -114,7 +114,9 @@ void FilePath::CollapseSeparators() {
     FullText.CloseBuffer(kept);
 }
 
-Resolution FilePath::ResolveFull(const String& text, String* normalised) {
+// Never inlined, as every function with a work area on its stack: the stack protector checks
+// the area's guard when it returns, before its caller goes on with the result.
+[[gnu::noinline]] Resolution FilePath::ResolveFull(const String& text, String* normalised) {
     FullText.Assign(text);
     ConvertSlashes();
     CollapseSeparators();
@@ -191,7 +193,7 @@ void FilePath::RemoveDotSegments() {
     FullText.CloseBuffer(-1);
 }
 
-StatusQueries FilePath::Query() const {
+[[gnu::noinline]] StatusQueries FilePath::Query() const {
     StatusQueries asked;
     if (FullText.IsEmpty()) return asked;
     host::FileStatus status = {};
@@ -244,7 +246,7 @@ int FilePath::HasMode(unsigned mask) const {
 
 int FilePath::IsFile() const { return HasMode(host::kModeRegular) == 1 ? 1 : 0; }
 
-String FilePath::PlatformFullText() const {
+[[gnu::noinline]] String FilePath::PlatformFullText() const {
     String resolved;
     if (FullText.IsLost()) resolved.Assign(FullText);  // what was lost stays lost
     if (FullText.IsEmpty()) return resolved;

@@ -5,7 +5,11 @@
 #     address; each signature and its time stamp verify, and each signed DLL still runs
 #     under Wine;
 #   - a wrong password, an unreadable certificate and a dirty work tree are refused in one
-#     line with exit code 2, and leave no archive behind.
+#     line with exit code 2, and leave no archive behind;
+#   - a staged binary that breaks a rule of the binary gate (the DLL linked without
+#     NX_COMPAT, in a commit planted in a clone) and a signed one that does (a signing tool
+#     planted on the PATH that drops NX_COMPAT as it signs) stop the release with the gate's
+#     line, exit code 1 and no archive.
 #
 #   check-signing.sh REPOSITORY
 set -euo pipefail
@@ -57,6 +61,43 @@ refused "an unreadable certificate" "$work/out-missing" \
 touch "$work/tree/uncommitted"
 refused "a dirty work tree" "$work/out-dirty" "$work/tree/release/make-release" --output "$work/out-dirty"
 rm "$work/tree/uncommitted"
+
+stopped() {  # expect: exit 1, the gate's line and the binary it names, no archive
+  local what=$1 out=$2 named=$3
+  shift 3
+  set +e
+  message=$("$@" 2>&1 > /dev/null)
+  status=$?
+  set -e
+  [ "$status" -eq 1 ] || fail "$what: exit $status, not 1: $message"
+  grep -q 'FAIL: zeruviva.dll: dep: no NX_COMPAT' <<< "$message" || fail "$what: not the gate's line: $message"
+  grep -qx "make-release: $named zeruviva.dll breaks the binary gate; no archive made" <<< "$message" ||
+    fail "$what: not stopped at $named zeruviva.dll: $message"
+  [ -z "$(ls -A "$out" 2> /dev/null)" ] || fail "$what: left $(ls "$out")"
+  echo "stopped ($what): $(tail -1 <<< "$message")"
+}
+git clone -q "$repository" "$work/planted"
+sed -i 's/ -Wl,--nxcompat//' "$work/planted/cmake/ShippedLinkOptions.cmake"
+git -C "$work/planted" -c user.name=check -c user.email=check@invalid commit -qam "planted: no NX_COMPAT"
+stopped "a staged binary breaks a rule" "$work/out-staged" "the staged" \
+  "$work/planted/release/make-release" --output "$work/out-staged"
+mkdir -p "$work/planted-tools"
+cat > "$work/planted-tools/osslsigncode" << 'END'
+#!/usr/bin/env python3
+import sys
+import pefile
+source, target = sys.argv[sys.argv.index("-in") + 1], sys.argv[sys.argv.index("-out") + 1]
+pe = pefile.PE(source)
+pe.OPTIONAL_HEADER.DllCharacteristics &= ~0x100
+pe.write(target)
+pe = pefile.PE(data=open(target, "rb").read())
+pe.OPTIONAL_HEADER.CheckSum = pe.generate_checksum()
+pe.write(target)
+END
+chmod +x "$work/planted-tools/osslsigncode"
+stopped "a signed binary breaks a rule" "$work/out-signed" "the signed" \
+  env PATH="$work/planted-tools:$PATH" "$work/tree/release/make-release" --output "$work/out-signed" \
+  --sign "$work/cert.pfx" --password-file "$work/password"
 
 # Relative paths, as the README writes them, from where the caller stands.
 (cd "$work" && ZERUVIVA_SIGN_PASSWORD=$(cat "$work/password") \
