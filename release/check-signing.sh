@@ -83,7 +83,7 @@ stopped "a staged binary breaks a rule" "$work/out-staged" "the staged" \
   "$work/planted/release/make-release" --output "$work/out-staged"
 mkdir -p "$work/planted-tools"
 cat > "$work/planted-tools/osslsigncode" << 'END'
-#!/usr/bin/env python3
+#!/usr/bin/python3
 import sys
 import pefile
 source, target = sys.argv[sys.argv.index("-in") + 1], sys.argv[sys.argv.index("-out") + 1]
