@@ -25,6 +25,9 @@ constexpr unsigned kModeRegular = 0x8000;
 constexpr unsigned kModeRead = 0x100;
 constexpr unsigned kModeWrite = 0x80;
 constexpr unsigned kModeExecute = 0x40;
+// The owner's three bits, which the status query copies 3 and 6 bits lower, lie above
+// those copies.
+static_assert(((kModeRead | kModeWrite | kModeExecute) & 0x3F) == 0, "the owner's bits alone");
 
 // Message box style: the error icon with the default single OK button.
 constexpr unsigned kMessageBoxIconError = 0x10;
