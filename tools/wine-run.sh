@@ -37,7 +37,9 @@ if [ "${1:-}" = --code-page ]; then
   # Exported once the locale is there: bash itself complains of one it cannot load.
   if [ "${1:-}" != --fresh ] && [ "${1:-}" != --copy-of ]; then export LOCPATH=$locales LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 2> /dev/null; fi
 fi
-export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=-all
+# Wine's own messages are off, but for the channels ZERUVIVA_WINE_DEBUG names (WINEDEBUG's
+# form: err+seh), for a test that reads what Wine reports.
+export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=${ZERUVIVA_WINE_DEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 wine=wine
