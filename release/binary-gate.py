@@ -48,10 +48,10 @@ WINDOWS_VERSION = (6, 1)
 # The manifest's supportedOS entries for Windows 7 and Windows 10 and 11.
 SUPPORTED_OS_WINDOWS_7 = "35138b9a-5d96-4fbd-8e2d-a2440225f93a"
 SUPPORTED_OS_WINDOWS_10 = "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"
-# The exceptions to a rule: binaries that differ from a rule's reading with a reason, each
-# said in the rule's row of the table. launchpdf.exe links the mingw-w64 C runtime, whose
-# start-up registers two TLS callbacks of its own (one runs the TLS initialisers, one the
-# thread-exit destructors of the C++ runtime); winpthreads would add a third.
+# An exception to the DLL's rule of no TLS directory, said with its reason in the table's row
+# of launchpdf.exe: it links the mingw-w64 C runtime, whose start-up registers two TLS
+# callbacks of its own (the TLS initialisers, the destructors at a thread's exit);
+# winpthreads would add a third.
 C_RUNTIME_TLS_CALLBACKS = 2
 # Sections of start-up code the DLL must not need (it has none to run them) and debug
 # sections that belong in the PDB.
@@ -1139,10 +1139,11 @@ RULES = [
     Rule("launchpdf-exe", ("exe",), ALL_ARCHES, check_program, False,
          "`launchpdf.exe`", "an application manifest (`asInvoker`, Windows 7 to 11; no `activeCodePage`, so that it "
          "reads names in the code page a host gets); the C++ runtime in its win32 thread model, so no winpthreads and "
-         "no TLS callback but the C runtime's own two; the licence notices of what it links beside it "
-         "(`bin/launchpdf-notices.txt`)", "the same (no `launchpdf.exe` for ARM64). An exception with its reason: `launchpdf.exe` has the "
-         "two TLS callbacks of the mingw-w64 C runtime it links (its TLS initialisers and the C++ runtime's "
-         "thread-exit destructors), which the DLL and `zeruviva-check.exe`, linking no runtime, do not have",
+         "no TLS callback but the C runtime's own two, an exception to the DLL's rule kept with its reason: the "
+         "mingw-w64 start-up it links registers one for the TLS initialisers (`__dyn_tls_init`) and one for the "
+         "destructors at a thread's exit (`__dyn_tls_dtor`), where the DLL and `zeruviva-check.exe` link no "
+         "runtime and have none; the licence notices of what it links beside it "
+         "(`bin/launchpdf-notices.txt`)", "the same (no `launchpdf.exe` for ARM64)",
          "the manifest, the callbacks, the notices beside it", ""),
     Rule("stack-protection", ("dll",), ALL_ARCHES, check_stack_protection, False,
          "stack protection", "the stack protector on every function with a character array: the 1024-byte settings "
