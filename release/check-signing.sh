@@ -77,7 +77,7 @@ stopped() {  # expect: exit 1, the gate's line and the binary it names, no archi
   echo "stopped ($what): $(tail -1 <<< "$message")"
 }
 git clone -q "$repository" "$work/planted"
-sed -i 's/ -Wl,--nxcompat//' "$work/planted/cmake/ShippedLinkOptions.cmake"
+sed -i "s/ -Wl,--nxcompat / -Wl,--disable-nxcompat /" "$work/planted/cmake/ShippedLinkOptions.cmake"
 git -C "$work/planted" -c user.name=check -c user.email=check@invalid commit -qam "planted: no NX_COMPAT"
 stopped "a staged binary breaks a rule" "$work/out-staged" "the staged" \
   "$work/planted/release/make-release" --output "$work/out-staged"
