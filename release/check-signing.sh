@@ -74,7 +74,7 @@ stopped() {  # expect: exit 1, the gate's line and the binary it names, no archi
   grep -qx "make-release: $named zeruviva.dll breaks the binary gate; no archive made" <<< "$message" ||
     fail "$what: not stopped at $named zeruviva.dll: $message"
   [ -z "$(ls -A "$out" 2> /dev/null)" ] || fail "$what: left $(ls "$out")"
-  echo "stopped ($what): $(tail -1 <<< "$message")"
+  held "stopped ($what): $(tail -1 <<< "$message")"
 }
 git clone -q "$repository" "$work/planted"
 sed -i "s/ -Wl,--nxcompat / -Wl,--disable-nxcompat /" "$work/planted/cmake/ShippedLinkOptions.cmake"

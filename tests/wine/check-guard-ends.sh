@@ -9,13 +9,13 @@
 #
 #   check-guard-ends.sh WINE_RUN PREFIX ARCH GUARD_HOST
 set -euo pipefail
+source "$(dirname "$0")/../../tools/shell-checks.sh"
 wine_run=$1
 prefix=$2
 arch=$3
 host=$4
-fail() { echo "FAIL: $*"; exit 1; }
 newer=$prefix-windows-10
-trap 'bash "$wine_run" "$newer" "$arch" --stop; rm -rf "$newer"' EXIT
+at_exit 'bash "$wine_run" "$newer" "$arch" --stop; rm -rf "$newer"'
 bash "$wine_run" "$newer" "$arch" --fresh > /dev/null
 bash "$wine_run" "$newer" "$arch" --in "$(dirname "$host")" reg add 'HKCU\Software\Wine' /v Version /d win10 /f \
   > /dev/null 2>&1
@@ -35,9 +35,10 @@ for windows in 6.1 10.0; do
   [ "$ended" -ge 2 ] || fail "Windows $windows: not every damaged guard ended its process: $out"
   if [ "$windows" = 6.1 ]; then
     [ "$raised" -eq 0 ] || fail "Windows 7: an exception was raised, not TerminateProcess called: $out"
-    echo "ok      Windows 7 (6.1): $ended processes ended by TerminateProcess with 0xc0000409, no exception raised"
+    held "Windows 7 (6.1): $ended processes ended by TerminateProcess with 0xc0000409, no exception raised"
   else
     [ "$raised" -eq "$ended" ] || fail "Windows 10: $ended processes ended, $raised by the fail-fast: $out"
-    echo "ok      Windows 10 (10.0): $ended processes ended by the fail-fast interrupt, 0xc0000409"
+    held "Windows 10 (10.0): $ended processes ended by the fail-fast interrupt, 0xc0000409"
   fi
 done
+checks_end
