@@ -3,17 +3,9 @@
 # release/dll-facts (dll_own_imports_*), the one list the binary gate holds the DLL to. The
 # shipped check holds a DLL it is given to the same list.
 function(zeruviva_dll_own_imports_header path)
-  file(READ ${PROJECT_SOURCE_DIR}/release/dll-facts facts)
-  set(imports "$dll_own_imports_${ZERUVIVA_ARCH}")
-  # Each name a variable's value stands for, until only the functions are left.
-  while(imports MATCHES "\\$(dll_own_imports_[a-z0-9]+)")
-    set(name ${CMAKE_MATCH_1})
-    if(NOT facts MATCHES "\n${name}=\"([^\"]*)\"")
-      message(FATAL_ERROR "release/dll-facts has no ${name}")
-    endif()
-    string(REPLACE "$${name}" "${CMAKE_MATCH_1}" imports "${imports}")
-  endwhile()
-  string(REGEX REPLACE "[ \t\n]+" ";" imports "${imports}")
+  # As the shell reads release/dll-facts (cmake/ImportLibraries.cmake), every name in it
+  # expanded.
+  set(imports ${ZERUVIVA_DLL_IMPORTS})
   set(body "")
   foreach(import ${imports})
     if(NOT import STREQUAL "")
