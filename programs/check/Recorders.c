@@ -5,12 +5,19 @@
 #include "programs/check/CheckedHeap.h"
 #include "programs/kit/ImportSlots.h"
 #include "programs/kit/Report.h"
+#include "programs/kit/RequestRecorders.h"
 #include "zv-dll-own-imports.h"
 
 Calls g_calls;
+
+static void SeeBox(const SeenBox* box, void* context);
+static HINSTANCE SeeShell(const SeenShell* shell, void* context);
 static const char* g_settings;
 
-void StartRecording(void) { InitializeCriticalSection(&g_calls.lock); }
+void StartRecording(void) {
+    InitializeCriticalSection(&g_calls.lock);
+    RecordRequestsInto(SeeBox, SeeShell, NULL);
+}
 
 void ForgetCalls(void) {
     EnterCriticalSection(&g_calls.lock);
@@ -142,100 +149,33 @@ static int __cdecl Status(const char* path, void* record) {
 
 void DamageAfterLookup(volatile ULONG_PTR* guard) { g_damaged = guard; }
 
-/* `text` in quotes, or "none" for a null one. */
-static void PutQuoted(Text* t, const char* text) {
-    if (text == NULL) {
-        PutText(t, "none");
-        return;
-    }
-    PutText(t, "\"");
-    PutText(t, text);
-    PutText(t, "\"");
-}
-
-static int WINAPI RecordBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+/* What the request recorders saw, kept for the rows. */
+static void SeeBox(const SeenBox* box, void* context) {
+    (void)context;
     EnterCriticalSection(&g_calls.lock);
     ++g_calls.boxes;
     Clear(&g_calls.seen);
-    PutText(&g_calls.seen, text);
-    g_calls.seenWell =
-        owner == NULL && Same(caption, ZV_EXPECTED_CAPTION) && style == ZV_EXPECTED_STYLE;
-    if (g_calls.expectedText != NULL && !(g_calls.seenWell && Same(text, g_calls.expectedText)))
+    PutText(&g_calls.seen, box->text);
+    g_calls.seenWell = BoxAskedWell(box);
+    if (g_calls.expectedText != NULL &&
+        !(g_calls.seenWell && Same(box->text, g_calls.expectedText)))
         ++g_calls.wrong;
     LeaveCriticalSection(&g_calls.lock);
-    return IDOK;
 }
 
-static HINSTANCE WINAPI RecordShell(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
-                                    LPCSTR directory, INT show) {
+static HINSTANCE SeeShell(const SeenShell* shell, void* context) {
+    (void)context;
     EnterCriticalSection(&g_calls.lock);
     ++g_calls.shells;
     Clear(&g_calls.seen);
-    PutText(&g_calls.seen, file);
-    g_calls.seenWell = owner == NULL && Same(verb, ZV_EXPECTED_VERB) && parameters == NULL &&
-                       Same(directory, ZV_EXPECTED_DIRECTORY) && show == ZV_EXPECTED_SHOW;
+    PutText(&g_calls.seen, shell->file);
     Clear(&g_calls.wrongArguments);
-    if (owner != NULL) PutText(&g_calls.wrongArguments, "; the request has an owner window");
-    if (!Same(verb, ZV_EXPECTED_VERB)) {
-        PutText(&g_calls.wrongArguments, "; the verb is ");
-        PutQuoted(&g_calls.wrongArguments, verb);
-        PutText(&g_calls.wrongArguments, ", not \"" ZV_EXPECTED_VERB "\"");
-    }
-    if (parameters != NULL) {
-        PutText(&g_calls.wrongArguments, "; the parameters are ");
-        PutQuoted(&g_calls.wrongArguments, parameters);
-        PutText(&g_calls.wrongArguments, ", not none");
-    }
-    if (!Same(directory, ZV_EXPECTED_DIRECTORY)) {
-        PutText(&g_calls.wrongArguments, "; the directory is ");
-        PutQuoted(&g_calls.wrongArguments, directory);
-        PutText(&g_calls.wrongArguments, ", not \"" ZV_EXPECTED_DIRECTORY "\"");
-    }
-    if (show != ZV_EXPECTED_SHOW) {
-        PutText(&g_calls.wrongArguments, "; the show command is ");
-        PutNumber(&g_calls.wrongArguments, (unsigned long)show);
-        PutText(&g_calls.wrongArguments, ", not SW_RESTORE (9)");
-    }
-    if (g_calls.expectedFile != NULL && !(g_calls.seenWell && Same(file, g_calls.expectedFile)))
+    g_calls.seenWell = ShellAskedWell(shell, &g_calls.wrongArguments);
+    if (g_calls.expectedFile != NULL &&
+        !(g_calls.seenWell && Same(shell->file, g_calls.expectedFile)))
         ++g_calls.wrong;
     LeaveCriticalSection(&g_calls.lock);
-    return (HINSTANCE)(ULONG_PTR)42;
-}
-
-/* The wide forms, answered as the ANSI ones in this process's code page: the DLL's request is
- * recorded, never carried out, whatever form it takes; the import row names the form. */
-static Text Narrow(LPCWSTR wide) {
-    Text t = {NULL, 0, 0};
-    int n;
-    Put(&t, "", 0);
-    if (wide == NULL) return t;
-    n = WideCharToMultiByte(CP_ACP, 0, wide, -1, NULL, 0, NULL, NULL);
-    if (n <= 1) return t;
-    Put(&t, "", (size_t)n); /* room for the text and its NUL */
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, t.text, n, NULL, NULL);
-    t.length = (size_t)n - 1;
-    return t;
-}
-
-static int WINAPI RecordBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style) {
-    Text t = Narrow(text), c = Narrow(caption);
-    const int answer = RecordBox(owner, t.text, caption != NULL ? c.text : NULL, style);
-    Drop(&t);
-    Drop(&c);
-    return answer;
-}
-
-static HINSTANCE WINAPI RecordShellW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
-                                     LPCWSTR directory, INT show) {
-    Text v = Narrow(verb), f = Narrow(file), p = Narrow(parameters), d = Narrow(directory);
-    HINSTANCE answer =
-        RecordShell(owner, verb != NULL ? v.text : NULL, f.text, parameters != NULL ? p.text : NULL,
-                    directory != NULL ? d.text : NULL, show);
-    Drop(&v);
-    Drop(&f);
-    Drop(&p);
-    Drop(&d);
-    return answer;
+    return ZV_RECORDED_SHELL_ANSWER;
 }
 
 static DWORD WINAPI ReadSettings(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR value,
@@ -399,7 +339,8 @@ static void PutImportName(Text* t, const char* dll, const char* function, unsign
     PutText(t, dll);
 }
 
-/* The recorders by the slots they go into. */
+/* The recorders by the slots they go into, besides the box's and the shell request's
+ * (RequestRecorders.h); the first three the rows need. */
 typedef struct {
     const char* dll;
     const char* function;
@@ -409,10 +350,6 @@ typedef struct {
 static const Recorder kRecorders[] = {
     {"msvcrt.dll", "malloc", (void*)CheckedAllocate},
     {"msvcrt.dll", "free", (void*)CheckedRelease},
-    {"user32.dll", "MessageBoxA", (void*)RecordBox},
-    {"user32.dll", "MessageBoxW", (void*)RecordBoxW},
-    {"shell32.dll", "ShellExecuteA", (void*)RecordShell},
-    {"shell32.dll", "ShellExecuteW", (void*)RecordShellW},
     {"kernel32.dll", "GetPrivateProfileStringA", (void*)ReadSettings},
     {"kernel32.dll", "IsDBCSLeadByte", (void*)LeadByte},
     {"kernel32.dll", "GetFullPathNameA", (void*)FullPathName},
@@ -423,7 +360,7 @@ static const Recorder kRecorders[] = {
 };
 
 typedef struct {
-    int recorded;  /* how many of the four the rows need have their recorder */
+    int recorded;  /* how many of the five the rows need have their recorder */
     int untrapped; /* imports that neither have a recorder nor could get a trap */
 } Recording;
 
@@ -433,11 +370,17 @@ static void RecordSlot(const char* dll, const char* function, unsigned ordinal, 
     Text name = {NULL, 0, 0};
     size_t i;
     int at;
+    void* request = RequestRecorderFor(dll, function);
+    if (request != NULL) {
+        WriteSlot(slot, request);
+        if (function[Length(function) - 1] != 'W') ++r->recorded;
+        return;
+    }
     for (i = 0; function != NULL && i < sizeof kRecorders / sizeof kRecorders[0]; ++i) {
         if (lstrcmpiA(dll, kRecorders[i].dll) == 0 && Same(function, kRecorders[i].function)) {
             if (kRecorders[i].recorder == (void*)Status) g_status = (StatusQuery)*slot;
             WriteSlot(slot, kRecorders[i].recorder);
-            if (i < 7 && function[Length(function) - 1] != 'W') ++r->recorded;
+            if (i < 3) ++r->recorded;
             return;
         }
     }

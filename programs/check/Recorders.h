@@ -1,5 +1,6 @@
 /* Recorders: what zeruviva-check puts into the DLL's import slots. The message box and the
- * shell request, in their ANSI and wide forms, are recorded, never shown or carried out; the
+ * shell request, in their ANSI and wide forms, are recorded, never shown or carried out
+ * (RequestRecorders.h); the
  * settings lookup reads the runner's own settings file through the real profile API; the C
  * runtime's heap pair goes to the checked heap (CheckedHeap.h); the lead bytes, the
  * conversion to UTF-16, the full path, the shell's expansion, the settings lookup and the

@@ -1,4 +1,4 @@
-// DllHost: the recorders, the loading and patching, the checked call and the fixture on
+// DllHost: what the recorders saw, the loading and patching, the checked call and the fixture on
 // disk that the Wine tests of the real DLL share (DllHost.h).
 #include "tests/wine/DllHost.h"
 
@@ -24,6 +24,7 @@
 #include "tests/support/Messages.h"
 #include "programs/cases/RowFixture.h"
 #include "programs/kit/ImportSlots.h"
+#include "programs/kit/RequestRecorders.h"
 #include "zeruviva.h"
 
 namespace dlltest {
@@ -43,10 +44,8 @@ std::vector<HRESULT> g_comInitResults;
 int g_comUninits = 0;
 bool g_shellForReal = false;
 
-using ShellFunction = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
 using ComInitFunction = HRESULT(WINAPI*)(LPVOID, DWORD);
 using ComUninitFunction = void(WINAPI*)();
-ShellFunction g_realShell = nullptr;
 ComInitFunction g_realComInit = nullptr;
 ComUninitFunction g_realComUninit = nullptr;
 
@@ -60,23 +59,24 @@ Apartment CurrentApartment() {
     return probe == S_FALSE ? Apartment::Multi : Apartment::None;
 }
 
-int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+// What the request recorders (RequestRecorders.h) saw, kept for the expectations.
+void SeeBox(const SeenBox* box, void*) {
     const std::lock_guard<std::mutex> lock(g_recording);
-    g_boxes.push_back({owner == nullptr, Text(text), Text(caption), style});
-    return IDOK;
+    g_boxes.push_back({box->owner == nullptr, Text(box->text), Text(box->caption), box->style});
 }
 
-HINSTANCE WINAPI RecordShell(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
-                             LPCSTR directory, INT show) {
+HINSTANCE SeeShell(const SeenShell* shell, void*) {
     const bool single = CurrentApartment() == Apartment::Single;
     {
         const std::lock_guard<std::mutex> lock(g_recording);
-        g_shells.push_back({{owner == nullptr, Text(verb), Text(file), parameters == nullptr,
-                             Text(directory), show},
+        g_shells.push_back({{shell->owner == nullptr, Text(shell->verb), Text(shell->file),
+                             shell->parameters == nullptr, Text(shell->directory), shell->show},
                             single});
     }
-    if (g_shellForReal) return g_realShell(owner, verb, file, parameters, directory, show);
-    return reinterpret_cast<HINSTANCE>(42);
+    if (g_shellForReal)
+        return ShellExecuteA(shell->owner, shell->verb, shell->file, shell->parameters,
+                             shell->directory, shell->show);
+    return ZV_RECORDED_SHELL_ANSWER;
 }
 
 HRESULT WINAPI RecordComInit(LPVOID reserved, DWORD flags) {
@@ -111,23 +111,19 @@ LoadedLibrary Load() {
     if (library.module == nullptr) return library;
     library.launch = reinterpret_cast<LaunchPDFFunction>(
         reinterpret_cast<void*>(GetProcAddress(library.module, "LaunchPDF")));
-    void* box = PatchImport(library.module, "user32.dll", "MessageBoxA",
-                            reinterpret_cast<void*>(&RecordMessageBox));
-    void* shell = PatchImport(library.module, "shell32.dll", "ShellExecuteA",
-                              reinterpret_cast<void*>(&RecordShell));
+    RecordRequestsInto(SeeBox, SeeShell, nullptr);
+    const bool requests = PutRequestRecorders(library.module) != 0;
     void* comInit = PatchImport(library.module, "ole32.dll", "CoInitializeEx",
                                 reinterpret_cast<void*>(&RecordComInit));
     void* comUninit = PatchImport(library.module, "ole32.dll", "CoUninitialize",
                                   reinterpret_cast<void*>(&RecordComUninit));
     // A module loaded while it already is is the same image, its slots already the
     // recorders': the real targets stay those of the first patch.
-    if (shell != reinterpret_cast<void*>(&RecordShell)) {
-        g_realShell = reinterpret_cast<ShellFunction>(shell);
+    if (comInit != reinterpret_cast<void*>(&RecordComInit)) {
         g_realComInit = reinterpret_cast<ComInitFunction>(comInit);
         g_realComUninit = reinterpret_cast<ComUninitFunction>(comUninit);
     }
-    library.patched =
-        box != nullptr && shell != nullptr && comInit != nullptr && comUninit != nullptr;
+    library.patched = requests && comInit != nullptr && comUninit != nullptr;
     return library;
 }
 

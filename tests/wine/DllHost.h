@@ -1,6 +1,7 @@
 // DllHost: the real zeruviva.dll loaded the way a host application loads it, under Wine, and
-// what the Wine tests of it share: the recorders patched into the DLL's import slots
-// (MessageBoxA, ShellExecuteA, COM's CoInitializeEx and CoUninitialize), the call made with
+// what the Wine tests of it share: the recorders patched into the DLL's import slots (the
+// message box's and the shell request's of RequestRecorders.h, COM's CoInitializeEx and
+// CoUninitialize), the call made with
 // its effect on the registers measured (the stack pointer on x86, every callee-saved
 // register on x64), and the fixture on disk (the Windows directory's tavo.ini, C:\zvtest).
 // The tests themselves are by subject: DllRowsTest (the call-case table), DllCallTest

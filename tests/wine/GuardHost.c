@@ -21,6 +21,7 @@
 #include "programs/kit/ChildProcess.h"
 #include "programs/kit/ImportSlots.h"
 #include "programs/kit/Report.h"
+#include "programs/kit/RequestRecorders.h"
 #include "programs/kit/StackCookie.h"
 #include "programs/kit/Text.h"
 #include "zeruviva.h"
@@ -101,17 +102,16 @@ static DWORD WINAPI DamageAfterFullPath(LPCSTR path, DWORD size, LPSTR full, LPS
     return length;
 }
 
-static HINSTANCE WINAPI RecordShell(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
-                                    LPCSTR directory, INT show) {
-    (void)owner, (void)verb, (void)file, (void)parameters, (void)directory, (void)show;
-    Say("the shell was asked\r\n");
-    return (HINSTANCE)(ULONG_PTR)42;
+/* The requests the call gets to are recorded (RequestRecorders.h) and said. */
+static void SayBox(const SeenBox* box, void* context) {
+    (void)box, (void)context;
+    Say("a box was shown\r\n");
 }
 
-static int WINAPI RecordBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
-    (void)owner, (void)text, (void)caption, (void)style;
-    Say("a box was shown\r\n");
-    return IDOK;
+static HINSTANCE SayShell(const SeenShell* shell, void* context) {
+    (void)shell, (void)context;
+    Say("the shell was asked\r\n");
+    return ZV_RECORDED_SHELL_ANSWER;
 }
 
 static LONG WINAPI SayException(EXCEPTION_POINTERS* exception) {
@@ -154,10 +154,8 @@ static void DamageDuringCall(size_t row) {
     launch = (LaunchPDFFunction)(void*)GetProcAddress(module, "LaunchPDF");
     g_platform =
         PatchImport(module, "kernel32.dll", kDamages[row].function, kDamages[row].recorder);
-    if (launch == NULL || g_platform == NULL ||
-        PatchImport(module, "shell32.dll", "ShellExecuteA", (void*)RecordShell) == NULL ||
-        PatchImport(module, "user32.dll", "MessageBoxA", (void*)RecordBox) == NULL)
-        ExitProcess(1);
+    RecordRequestsInto(SayBox, SayShell, NULL);
+    if (launch == NULL || g_platform == NULL || !PutRequestRecorders(module)) ExitProcess(1);
     AddVectoredExceptionHandler(1, SayException);
     launch("guide.pdf");
     Say("LaunchPDF returned\r\n");
