@@ -86,6 +86,7 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     const LaunchCase& c = GetParam();
     const std::string root = dir.LibraryPath();
     seam.UseCodePage(testkit::CodePageOf(c));
+    ZvSpellIn(testkit::CodePageOf(c));
     // As the Windows shell expands, with the variable every runner of the rows sets.
     seam.ExpandInCharacters({{ZV_ROW_VARIABLE, ZV_ROW_VARIABLE_VALUE}});
     for (const std::string& made : testkit::MadeEntries(c, root)) {

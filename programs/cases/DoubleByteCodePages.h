@@ -10,6 +10,14 @@
     X(932, ja_JP)                    \
     X(936, zh_CN)
 
+/* The other double-byte code pages the rows are spelled in (LaunchCase.c), 949 (whose second
+ * bytes are never a backslash) and 950: no Wine prefix runs in them, zeruviva-check gives them
+ * to the DLL through its imports. Written on one line, so that tests/wine/CMakeLists.txt does
+ * not take them for prefixes. */
+// clang-format off
+#define ZV_GIVEN_CODE_PAGES(X) X(949, ko_KR) X(950, zh_TW)
+// clang-format on
+
 /* Their numbers as one text, " 932 936", for a report's line. */
 #define ZV_CODE_PAGE_NUMBER(number, locale) " " #number
 #define ZV_DOUBLE_BYTE_CODE_PAGE_NUMBERS ZV_DOUBLE_BYTE_CODE_PAGES(ZV_CODE_PAGE_NUMBER)

@@ -19,7 +19,8 @@
  * a folder of the runner's own under Windows), '^' for the root's drive ("C:"; nothing
  * natively) and '~' for the root without its drive; "{c*N}" for N copies of c, "{[text]*N}"
  * for N copies of a text, and "{c:N}" for as many copies of c as make the line N characters
- * long. */
+ * long. A double-byte row names its characters "{&H}" and the like (LaunchCase.c's spellings),
+ * which are expanded into the bytes of the code page the rows are spelled in (ZvSpellIn). */
 #ifndef ZERUVIVA_TESTS_CASES_LAUNCHCASE_H
 #define ZERUVIVA_TESTS_CASES_LAUNCHCASE_H
 
@@ -39,12 +40,12 @@ typedef enum ZvOutcome { kOpens, kMissingSetting, kMissingFile } ZvOutcome;
 /* Where a row runs. */
 enum ZvPlatforms {
     kEverywhere = 0,  /* what a row that names no platforms means */
-    kNativeOnly = 1,  /* the POSIX stand-in's own ground (a FIFO as the settings file); with
-                         kDoubleByte, natively as code page 932 only */
+    kNativeOnly = 1,  /* the POSIX stand-in's own ground (a FIFO as the settings file) */
     kWindowsOnly = 2, /* drives, the root of the current drive, network shares */
-    kDoubleByte = 4,  /* a double-byte code page's texts: natively as code page 932 (the
-                         runner gives the stand-in its lead bytes), under Windows only in a
-                         process whose ANSI code page is one of DoubleByteCodePages.h's */
+    kDoubleByte = 4,  /* a double-byte code page's texts: natively in each code page it is
+                         spelled in (the runner gives the stand-in its lead bytes), under
+                         Windows in a process whose ANSI code page is one of
+                         DoubleByteCodePages.h's or one given to the DLL through its imports */
     kUtf8Text = 8,    /* UTF-8 bytes, which are no text in those: everywhere else */
 };
 
@@ -69,6 +70,8 @@ typedef struct ZvLaunchCase {
     unsigned platforms;       /* kEverywhere when a row leaves it out */
     const ZvLaunchStep* then; /* a sequence row's later calls (ZV_THEN), or none */
     size_t steps;
+    unsigned codePage; /* rows leave it out; a runner that runs a double-byte row in several
+                          code pages sets it on its copy of the row */
 } ZvLaunchCase;
 
 /* A sequence row's later calls, as the row's last two fields. */
@@ -88,6 +91,13 @@ unsigned ZvWindowsPlatforms(unsigned codePage);
 /* Whether row `c` runs in `here` (what ZvWindowsPlatforms says, or natively kNativeOnly,
  * kDoubleByte and kUtf8Text). */
 int ZvRunsHere(const ZvLaunchCase* c, unsigned here);
+
+/* The code page whose bytes the double-byte rows' characters are expanded into: 932 until it
+ * is set (936 has the same bytes for them), and for a code page with no spelling of its own. */
+void ZvSpellIn(unsigned codePage);
+/* Whether every character row `c` names is one of `codePage`: a row whose characters have a
+ * second byte 0x5C does not run in 949, which has none. */
+int ZvSpelledIn(const ZvLaunchCase* c, unsigned codePage);
 
 /* Writes `length` bytes of a row's text, expanded against `root`, into `out` (at most
  * `room` bytes, the last a NUL, when `room` is not 0) and returns the whole expansion's

@@ -184,10 +184,10 @@ static int RowHeld(const ZvLaunchCase* c, const char* root, int result, Text* de
     return ok;
 }
 
-/* The double-byte code pages whose second bytes can be a backslash, which the double-byte rows
- * are written in. */
+/* The double-byte code pages the double-byte rows are spelled in. */
 #define ZV_CODE_PAGE_OF(number, locale) number,
-static const unsigned kDoubleBytePages[] = {ZV_DOUBLE_BYTE_CODE_PAGES(ZV_CODE_PAGE_OF)};
+static const unsigned kDoubleBytePages[] = {ZV_DOUBLE_BYTE_CODE_PAGES(ZV_CODE_PAGE_OF)
+                                                ZV_GIVEN_CODE_PAGES(ZV_CODE_PAGE_OF)};
 #undef ZV_CODE_PAGE_OF
 
 /* The times of the calls, for the line on the slowest. */
@@ -258,11 +258,13 @@ static void RunInDoubleBytePages(LaunchPDFFunction launch, const ZvRowFixture* f
         PutText(&sentence, ", given to the DLL through its imports)");
         if (!GetCPInfo(page, &info) || info.MaxCharSize != 2) {
             Report(kSkipped, sentence.text, "this Windows has no table of that code page");
-        } else if (ZvRunsHere(c, ZvWindowsPlatforms(page))) {
+        } else if (ZvRunsHere(c, ZvWindowsPlatforms(page)) && ZvSpelledIn(c, page)) {
             ZvUseCodePage(page);
+            ZvSpellIn(page);
             AnswerInCodePage(page);
             RunRow(launch, fixture, c, sentence.text, times);
             AnswerInCodePage(0);
+            ZvSpellIn(GetACP());
             ZvUseCodePage(0);
         }
         Drop(&sentence);
@@ -281,6 +283,7 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
     if (launch == NULL) return;
     /* The variable the rows' names hold, for the DLL's check of the shell's expansion. */
     SetEnvironmentVariableA(ZV_ROW_VARIABLE, ZV_ROW_VARIABLE_VALUE);
+    ZvSpellIn(GetACP());
     for (i = 0; i < count; ++i) {
         const ZvLaunchCase* c = &cases[i];
         if ((c->platforms & kNativeOnly) != 0) continue; /* the POSIX stand-in's own */
@@ -290,7 +293,8 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
             PutText(&sentence, " (code page ");
             PutNumber(&sentence, GetACP());
             PutText(&sentence, ", the system's own)");
-            RunRow(launch, fixture, c, sentence.text, &times);
+            /* A row whose characters this code page has none of is no row of it. */
+            if (ZvSpelledIn(c, GetACP())) RunRow(launch, fixture, c, sentence.text, &times);
             Drop(&sentence);
         } else if (ZvRunsHere(c, here)) {
             RunRow(launch, fixture, c, c->sentence, &times);

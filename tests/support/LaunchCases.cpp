@@ -23,12 +23,30 @@ std::vector<LaunchCase> LaunchCasesHere() {
     const LaunchCase* all = ZvLaunchCases(&count);
     std::vector<LaunchCase> rows;
     for (std::size_t i = 0; i < count; ++i) {
-        if (ZvRunsHere(&all[i], here)) rows.push_back(all[i]);
+        if (!ZvRunsHere(&all[i], here)) continue;
+#if defined(_WIN32)
+        rows.push_back(all[i]);
+#else
+        if ((all[i].platforms & kDoubleByte) == 0) {
+            rows.push_back(all[i]);
+            continue;
+        }
+        // The stand-in has each double-byte code page's lead bytes: a row runs in each one
+        // it is spelled in.
+        for (unsigned codePage : {932u, 936u, 949u, 950u}) {
+            LaunchCase in = all[i];
+            in.codePage = codePage;
+            if (ZvSpelledIn(&in, codePage)) rows.push_back(in);
+        }
+#endif
     }
     return rows;
 }
 
-unsigned CodePageOf(const LaunchCase& c) { return (c.platforms & kDoubleByte) != 0 ? 932 : 0; }
+unsigned CodePageOf(const LaunchCase& c) {
+    if (c.codePage != 0) return c.codePage;
+    return (c.platforms & kDoubleByte) != 0 ? 932 : 0;
+}
 
 std::string Slashed(const LaunchCase& c, const std::string& libraryPath) {
     const unsigned codePage = CodePageOf(c);

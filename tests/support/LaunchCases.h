@@ -19,15 +19,16 @@ namespace testkit {
 using LaunchCase = ::ZvLaunchCase;
 using Outcome = ::ZvOutcome;
 
-// The code page a row's call reads its texts in, natively: 932 for kDoubleByte rows, else 0
-// (the stand-in's own, single-byte).
+// The code page a row's call reads its texts in, natively: the one its copy names, else 932
+// for kDoubleByte rows and 0 (the stand-in's own, single-byte) for the others.
 unsigned CodePageOf(const LaunchCase& c);
 
 // A row's relative path in the fixture's form: backslashes, as characters of the row's code
 // page, turned into slashes.
 std::string Slashed(const LaunchCase& c, const std::string& libraryPath);
 
-// The rows that run on this platform (under Windows, in this process's ANSI code page).
+// The rows that run on this platform (under Windows, in this process's ANSI code page);
+// natively a double-byte row once in each code page of LeadBytes.h it is spelled in.
 std::vector<LaunchCase> LaunchCasesHere();
 
 // The folders and files a row makes under `root` (the library's form of it), one entry each,
@@ -44,6 +45,9 @@ std::string SettingsWith(const std::string& value);
 }  // namespace zeruviva
 
 // GoogleTest names a row by its sentence.
-inline void PrintTo(const ZvLaunchCase& c, std::ostream* out) { *out << c.sentence; }
+inline void PrintTo(const ZvLaunchCase& c, std::ostream* out) {
+    *out << c.sentence;
+    if (c.codePage != 0) *out << " (code page " << c.codePage << ")";
+}
 
 #endif  // ZERUVIVA_TESTS_CASES_LAUNCHCASES_H
