@@ -1,6 +1,7 @@
 // LaunchPDF end to end over the POSIX host services: every row of the call-case table
 // against a real temporary directory with a real "tavo.ini" and real files, the shell
-// request and the message box recorded; and what a sequence of calls does.
+// request and the message box recorded (a threads row's calls from many threads at once,
+// under ThreadSanitizer too); and what a sequence of calls does.
 #include "zeruviva.h"
 
 #include "launcher/LaunchDecision.h"
@@ -10,10 +11,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/CallChecks.h"
@@ -80,6 +83,56 @@ protected:
             EXPECT_TRUE(seam.StatusQueries().empty());
         }
     }
+
+    // A threads row: its threads at once, each making the row's calls in turn from another
+    // one; every call returns 0 and every answer is one of a call's, as many as were asked.
+    void CallAtOnce(const LaunchCase& c, const std::string& root) {
+        const std::size_t calls = ZvCallsOf(&c);
+        std::vector<LaunchCase> rows(calls);
+        std::vector<std::string> names(calls);
+        std::size_t opens = 0;
+        std::size_t boxes = 0;
+        std::set<std::string> files;
+        std::set<std::string> texts;
+        for (std::size_t k = 0; k < calls; ++k) {
+            ZvCallOf(&c, k, &rows[k]);
+            names[k] = testkit::Expand(rows[k].name, root);
+            const std::string path = testkit::Expand(rows[k].path, root);
+            if (rows[k].outcome == Outcome::kOpens)
+                files.insert(path);
+            else
+                texts.insert(rows[k].outcome == Outcome::kMissingSetting ? kMissingSetting
+                                                                         : MissingFile(path));
+        }
+        for (unsigned t = 0; t < c.threads; ++t) {
+            for (std::size_t i = 0; i < ZV_CALLS_PER_THREAD; ++i) {
+                const LaunchCase& now = rows[(t + i) % calls];
+                (now.outcome == Outcome::kOpens ? opens : boxes) += 1;
+            }
+        }
+        seam.Reset();
+        std::atomic<int> nonZero{0};
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < c.threads; ++t) {
+            threads.emplace_back([t, calls, &names, &nonZero] {
+                for (std::size_t i = 0; i < ZV_CALLS_PER_THREAD; ++i) {
+                    if (LaunchPDF(names[(t + i) % calls].c_str()) != 0) ++nonZero;
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(nonZero.load(), 0);
+        EXPECT_EQ(seam.ShellCalls().size(), opens);
+        EXPECT_EQ(seam.MessageBoxes().size(), boxes);
+        for (const testkit::ShellCall& call : seam.ShellCalls()) {
+            EXPECT_EQ(files.count(call.file), 1u) << call.file;
+        }
+        for (const testkit::MessageBoxCall& call : seam.MessageBoxes()) {
+            EXPECT_EQ(texts.count(call.text), 1u) << call.text;
+        }
+        EXPECT_EQ(seam.Allocations(), seam.Releases()) << "every block of the calls goes back";
+        EXPECT_EQ(seam.LiveBytes(), 0u);
+    }
 };
 
 TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
@@ -102,6 +155,10 @@ TEST_P(LaunchCaseTest, DoesWhatTheRowSays) {
     const std::string settings = current + "tavo.ini";
     WriteSettings(settings, c.settings, root);
     std::filesystem::current_path(dir.Path() + "/" + current);
+    if (c.threads > 0) {
+        CallAtOnce(c, root);
+        return;
+    }
     // A sequence row's calls one after another, the settings file written anew before each
     // later one.
     for (std::size_t call = 0; call < ZvCallsOf(&c); ++call) {

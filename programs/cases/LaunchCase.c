@@ -127,6 +127,7 @@ void ZvCallOf(const ZvLaunchCase* c, size_t call, ZvLaunchCase* out) {
     out->platforms = c->platforms;
     out->then = NULL;
     out->steps = 0;
+    out->threads = c->threads;
     out->codePage = c->codePage;
 }
 

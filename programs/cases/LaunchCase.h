@@ -70,12 +70,20 @@ typedef struct ZvLaunchCase {
     unsigned platforms;       /* kEverywhere when a row leaves it out */
     const ZvLaunchStep* then; /* a sequence row's later calls (ZV_THEN), or none */
     size_t steps;
+    unsigned threads;  /* a threads row's threads (ZV_THREADS), or 0 */
     unsigned codePage; /* rows leave it out; a runner that runs a double-byte row in several
                           code pages sets it on its copy of the row */
 } ZvLaunchCase;
 
 /* A sequence row's later calls, as the row's last two fields. */
 #define ZV_THEN(steps) steps, sizeof steps / sizeof steps[0]
+/* A threads row, after its ZV_THEN: `count` threads at once make the row's calls over and
+ * over, ZV_CALLS_PER_THREAD calls each, each thread beginning at another call; the settings
+ * file is written once, so every step names the row's own settings. Every call returns 0 and
+ * gets its own answer: of its calls at most one opens and one gets a box, so that a runner
+ * tells each answer apart by what it holds. */
+#define ZV_THREADS(count) count
+#define ZV_CALLS_PER_THREAD 25
 
 /* How many calls row `c` makes: 1, or 1 + its steps. */
 size_t ZvCallsOf(const ZvLaunchCase* c);

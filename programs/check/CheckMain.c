@@ -7,7 +7,8 @@
  * runs only in children this process watches (Supervisor.h, GuardRow.h).
  *
  * The order: the command line; load cycles (before the DLL stays loaded); the DLL loaded and
- * recorded; the export and the entry point; the rows; the threads; the heap; the machine. */
+ * recorded; the export and the entry point; the rows (the threads row among them); the heap; the
+ * machine. */
 #include <windows.h>
 
 #include "programs/cases/RowFixture.h"
@@ -279,7 +280,6 @@ static void ChildMain(char** words, int n) {
     CheckEntryPoint(module);
     CheckCodePage();
     CheckRows(module, &fixture);
-    CheckThreads(module, &fixture);
     ReportCheckedHeap();
     ReportRecord('S', "the machine checks");
     CheckMachine(module, dll, self.text, others);

@@ -10,10 +10,8 @@
 #include "programs/kit/Text.h"
 #include "zeruviva.h"
 
-/* How hard the loading and the threads are pushed. */
+/* How hard the loading is pushed. */
 #define kLoadCycles 200
-#define kThreads 16
-#define kCallsPerThread 25
 #define ZV_TEXT(n) #n
 #define ZV_TEXT_OF(n) ZV_TEXT(n)
 
@@ -197,6 +195,9 @@ typedef struct {
     int calls;
 } CallTimes;
 
+static int CallAtOnce(LaunchPDFFunction launch, const ZvLaunchCase* c, const char* root,
+                      Text* detail);
+
 /* Row `c` laid out, called and reported, as `sentence`. */
 static void RunRow(LaunchPDFFunction launch, const ZvRowFixture* fixture, const ZvLaunchCase* c,
                    const char* sentence, CallTimes* times) {
@@ -213,7 +214,8 @@ static void RunRow(LaunchPDFFunction launch, const ZvRowFixture* fixture, const 
     /* A sequence row's calls one after another, the settings file written anew before each
      * later one; the row holds if every call does. */
     ReportRecord('S', sentence);
-    for (call = 0; held && call < ZvCallsOf(c); ++call) {
+    if (c->threads > 0) held = CallAtOnce(launch, c, fixture->root, &detail);
+    for (call = 0; held && c->threads == 0 && call < ZvCallsOf(c); ++call) {
         ZvLaunchCase now;
         ZvCallOf(c, call, &now);
         if (call > 0) ZvWriteRowSettings(fixture, now.settings);
@@ -336,71 +338,98 @@ void CheckRows(HMODULE module, const ZvRowFixture* fixture) {
 }
 
 static LaunchPDFFunction g_threadLaunch;
+/* The names a threads row's calls pass, and how many there are. */
+static char* g_threadNames[8];
+static size_t g_threadCalls;
 
 static DWORD WINAPI CallMany(LPVOID first) {
-    int i;
-    for (i = 0; i < kCallsPerThread; ++i) {
-        const int opens = ((int)(INT_PTR)first + i) % 2 == 0;
-        if (Call(g_threadLaunch, opens ? "guide.pdf" : "absent.pdf") != 0) return 1;
+    size_t i;
+    for (i = 0; i < ZV_CALLS_PER_THREAD; ++i) {
+        const size_t call = ((size_t)(INT_PTR)first + i) % g_threadCalls;
+        if (Call(g_threadLaunch, g_threadNames[call]) != 0) return 1;
     }
     return 0;
 }
 
-/* The recorders keep only the last text: each thread's answers are told apart by what they
- * count, and the last text is one of the two a call may get. */
-static void CallAtOnce(HMODULE module, const ZvRowFixture* fixture) {
-    HANDLE threads[kThreads];
-
-    char* manuals = ZvJoin(fixture->root, "\\manuals", "");
-    char* guide = ZvJoin(manuals, "\\guide.pdf", "");
-    char* settings = ZvJoin("[help]\npdfs=", manuals, "\n");
-    char* absent = ZvJoin(ZV_EXPECTED_MISSING_FILE_BEFORE, manuals,
-                          "\\absent.pdf" ZV_EXPECTED_MISSING_FILE_AFTER);
-    Text what = {NULL, 0, 0};
-    Text detail = {NULL, 0, 0};
-    int i, ok = 1;
-    ZvRemoveTree(fixture->root);
-    ZvMakeFile(guide);
-    ZvWriteSettings(fixture->settings, settings);
-    g_threadLaunch = LaunchOf(module);
-    ReportRecord('S', "the threads");
-    ForgetCalls();
-    g_calls.expectedFile = guide;
-    g_calls.expectedText = absent;
-    for (i = 0; i < kThreads; ++i)
-        threads[i] = CreateThread(NULL, 0, CallMany, (LPVOID)(INT_PTR)i, 0, NULL);
-    WaitForMultipleObjects(kThreads, threads, TRUE, INFINITE);
-    for (i = 0; i < kThreads; ++i) {
-        DWORD code = 1;
-        GetExitCodeThread(threads[i], &code);
-        ok = ok && code == 0;
-        CloseHandle(threads[i]);
-    }
-    ok = ok && g_calls.shells == kThreads * kCallsPerThread / 2 &&
-         g_calls.boxes == kThreads * kCallsPerThread / 2 && g_calls.wrong == 0;
-    g_calls.expectedFile = g_calls.expectedText = NULL;
-    PutNumber(&what, kThreads);
-    PutText(&what, " threads calling ");
-    PutNumber(&what, kCallsPerThread);
-    PutText(&what, " times at once get ");
-    PutNumber(&what, kThreads * kCallsPerThread / 2);
-    PutText(&what, " opened manuals and as many missing-file boxes, and a 0 each");
-    PutNumber(&detail, (unsigned long)g_calls.shells);
-    PutText(&detail, " opened, ");
-    PutNumber(&detail, (unsigned long)g_calls.boxes);
-    PutText(&detail, " boxes, ");
-    PutNumber(&detail, (unsigned long)g_calls.wrong);
-    PutText(&detail, " of them wrong");
-    Check(ok, what.text, detail.text);
-    ZvFree(absent);
-    Drop(&what);
-    ZvRemoveSettings(fixture->settings);
-    ZvFree(manuals);
-    ZvFree(guide);
-    ZvFree(settings);
-    Drop(&detail);
+/* The text the box of call `c` holds, on the heap. */
+static char* BoxOf(const ZvLaunchCase* c, const char* root) {
+    char* path;
+    char* text;
+    if (c->outcome == kMissingSetting) return ZvJoin(ZV_EXPECTED_MISSING_SETTING, "", "");
+    path = ZvExpandOnHeap(c->path, Length(c->path), root);
+    text = ZvJoin(ZV_EXPECTED_MISSING_FILE_BEFORE, path, ZV_EXPECTED_MISSING_FILE_AFTER);
+    ZvFree(path);
+    return text;
 }
 
-void CheckThreads(HMODULE module, const ZvRowFixture* fixture) {
-    if (LaunchOf(module) != NULL) CallAtOnce(module, fixture);
+/* A threads row, laid out: its threads at once. The recorders keep only the last text: each
+ * thread's answers are told apart by what they count, and each text is held to the one a call
+ * of its kind may get. */
+static int CallAtOnce(LaunchPDFFunction launch, const ZvLaunchCase* c, const char* root,
+                      Text* detail) {
+    HANDLE threads[64];
+    const unsigned count = c->threads < 64 ? c->threads : 64;
+    unsigned long opens = 0, boxes = 0;
+    char* file = NULL;
+    char* box = NULL;
+    size_t k;
+    unsigned t;
+    int ok = c->threads <= 64 && ZvCallsOf(c) <= sizeof g_threadNames / sizeof g_threadNames[0];
+    if (!ok) {
+        PutText(detail, "a threads row of more threads or calls than the check makes");
+        return 0;
+    }
+    ForgetCalls();
+    g_threadLaunch = launch;
+    g_threadCalls = ZvCallsOf(c);
+    for (k = 0; k < g_threadCalls; ++k) {
+        ZvLaunchCase now;
+        ZvCallOf(c, k, &now);
+        g_threadNames[k] = ZvExpandOnHeap(now.name, Length(now.name), root);
+        if (now.outcome == kOpens && file == NULL) {
+            file = ZvExpandOnHeap(now.path, Length(now.path), root);
+        } else if (now.outcome != kOpens && box == NULL) {
+            box = BoxOf(&now, root);
+        }
+    }
+    g_calls.expectedFile = file;
+    g_calls.expectedText = box;
+    for (t = 0; t < count; ++t) {
+        for (k = 0; k < ZV_CALLS_PER_THREAD; ++k) {
+            ZvLaunchCase now;
+            ZvCallOf(c, (t + k) % g_threadCalls, &now);
+            if (now.outcome == kOpens)
+                ++opens;
+            else
+                ++boxes;
+        }
+    }
+    for (t = 0; t < count; ++t)
+        threads[t] = CreateThread(NULL, 0, CallMany, (LPVOID)(INT_PTR)t, 0, NULL);
+    WaitForMultipleObjects(count, threads, TRUE, INFINITE);
+    for (t = 0; t < count; ++t) {
+        DWORD code = 1;
+        GetExitCodeThread(threads[t], &code);
+        ok = ok && code == 0;
+        CloseHandle(threads[t]);
+    }
+    ok = ok && (unsigned long)g_calls.shells == opens && (unsigned long)g_calls.boxes == boxes &&
+         g_calls.wrong == 0;
+    if (!ok) {
+        PutNumber(detail, (unsigned long)g_calls.shells);
+        PutText(detail, " opened, ");
+        PutNumber(detail, (unsigned long)g_calls.boxes);
+        PutText(detail, " boxes, ");
+        PutNumber(detail, (unsigned long)g_calls.wrong);
+        PutText(detail, " of them wrong, not ");
+        PutNumber(detail, opens);
+        PutText(detail, " and ");
+        PutNumber(detail, boxes);
+        PutText(detail, " each with a 0");
+    }
+    ZvFree(file);
+    ZvFree(box);
+    g_calls.expectedFile = g_calls.expectedText = NULL;
+    for (k = 0; k < g_threadCalls; ++k) ZvFree(g_threadNames[k]);
+    return ok;
 }

@@ -1,6 +1,6 @@
 /* RowChecks: the DLL's behaviour, checked through its one export: every Windows row of the
- * call-case table, the export's ordinal, the entry point's answers, load and unload cycles,
- * many threads calling at once. */
+ * call-case table (its threads row among them, many threads calling at once), the export's
+ * ordinal, the entry point's answers, load and unload cycles. */
 #ifndef ZERUVIVA_TOOLS_CHECK_ROWCHECKS_H
 #define ZERUVIVA_TOOLS_CHECK_ROWCHECKS_H
 
@@ -14,6 +14,5 @@ void CheckLoadCycles(const char* dll);
 void CheckExport(HMODULE module);
 void CheckEntryPoint(HMODULE module);
 void CheckRows(HMODULE module, const ZvRowFixture* fixture);
-void CheckThreads(HMODULE module, const ZvRowFixture* fixture);
 
 #endif /* ZERUVIVA_TOOLS_CHECK_ROWCHECKS_H */

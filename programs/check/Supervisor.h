@@ -7,7 +7,7 @@
 #ifndef ZERUVIVA_PROGRAMS_CHECK_SUPERVISOR_H
 #define ZERUVIVA_PROGRAMS_CHECK_SUPERVISOR_H
 
-/* The longest one step of the child (the load cycles, a row, the threads) may take, in
+/* The longest one step of the child (the load cycles, a row) may take, in
  * seconds. */
 #define kStepLimitSeconds 60
 #define ZV_STEP_LIMIT_TEXT "60"
