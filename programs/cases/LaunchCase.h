@@ -83,7 +83,7 @@ typedef struct ZvLaunchCase {
  * gets its own answer: of its calls at most one opens and one gets a box, so that a runner
  * tells each answer apart by what it holds. */
 #define ZV_THREADS(count) count
-#define ZV_CALLS_PER_THREAD 25
+#define ZV_CALLS_PER_THREAD 40
 
 /* How many calls row `c` makes: 1, or 1 + its steps. */
 size_t ZvCallsOf(const ZvLaunchCase* c);
