@@ -151,7 +151,9 @@ int Supervise(const char* self, const char* dll, const char* own, int system) {
         if (hung) {
             PutText(&detail, "was still");
             PutStep(&detail, &p);
-            PutText(&detail, " after " ZV_STEP_LIMIT_TEXT " s, and was ended there");
+            PutText(&detail, " after ");
+            PutNumber(&detail, kStepLimitSeconds);
+            PutText(&detail, " s, and was ended there");
         } else if (p.trapped.length > 0) {
             PutText(&detail, "called ");
             PutText(&detail, p.trapped.text);

@@ -7,10 +7,8 @@
 #ifndef ZERUVIVA_PROGRAMS_CHECK_SUPERVISOR_H
 #define ZERUVIVA_PROGRAMS_CHECK_SUPERVISOR_H
 
-/* The longest one step of the child (the load cycles, a row) may take, in
- * seconds. */
+/* The longest one step of the child (the load cycles, a row) may take, in seconds. */
 #define kStepLimitSeconds 60
-#define ZV_STEP_LIMIT_TEXT "60"
 
 /* Runs the checks of the DLL at `dll` in a child, with `own` its folder and `system` whether
  * the rows read the Windows directory's settings file; the exit code it comes to (2 when the
